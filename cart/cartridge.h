@@ -1,0 +1,99 @@
+#pragma once
+// The one cartridge record shared by every board, and the image loader that fills it.
+#include <cstdio>
+#include <vector>
+
+#include "core/types.h"
+
+namespace tw {
+
+// Parsed and corrected header; save states store it as this 48-byte record.
+struct CartridgeHeader {
+  u32 prg_rom_size;
+  u32 chr_rom_size;
+  u32 prg_ram_size;
+  u32 prg_nvram_size;
+  u32 chr_ram_size;
+  u32 chr_nvram_size;
+  u16 mapper;
+  u8 submapper;
+  u8 nes2;
+  u8 four_screen;
+  u8 vertical_mirroring;
+  u8 battery;
+  u8 trainer;
+  u8 timing;
+  u8 console_type;
+  u8 reserved[6];
+  u64 data_offset;
+};
+static_assert(sizeof(CartridgeHeader) == 48);
+
+// Serial EEPROM of the Bandai boards; 288 bytes, the layout save states store.
+struct EepromRecord {
+  u8 data[256];
+  u16 size;  // 128, 256 or 0 (absent)
+  u8 scl, sda, pull, state, next_state, bit_count, shift, address;
+  u8 page_buffer[4];
+  u8 valid_mask, page_base, ack_phase;
+  u8 reserved[7];
+  u64 write_time;
+};
+static_assert(sizeof(EepromRecord) == 288);
+
+// prg_off entry flags.
+constexpr u32 kPrgWram = 0x80000000u;
+constexpr u32 kPrgOpen = 0x40000000u;
+
+constexpr u32 kWorkRamCapacity = 128 * 1024;
+
+// Board registers: cleared by board reset.
+struct BoardRegisters {
+  u8 shift, shift_count, ctrl, chr0, chr1, prg;
+  u8 bank_select;
+  u8 reg[8];
+  u8 mirror_reg, ram_protect;
+  u8 irq_latch, irq_counter, irq_reload, irq_enable, irq_out, a12, latch;
+  u8 pattern_pending;
+  u16 pattern_addr;
+  u16 vrc_chr[8];
+  u16 irq_latch16, irq_counter16;
+  i16 irq_prescaler;
+  u8 irq_mode;
+  u64 last_write_cycle;
+  u64 a12_low_cycle;
+};
+
+struct CartridgeState {
+  std::vector<u8> prg;  // power-of-two buffer
+  u32 prg_size;
+  u32 prg_pages;  // 4 KiB pages in the buffer
+  std::vector<u8> chr;
+  u32 chr_length;
+  u32 chr_pages;  // 1 KiB pages of the power-of-two size
+  u8 chr_is_ram;
+  u32 chr_writable_offset;
+  u32 chr_writable_length;
+  u8 chr_writable[8];
+  u8 chr_ciram;  // bit w: PPU window w maps to nametable RAM
+  u32 prg_off[8];
+  u32 chr_off[8];
+  CartridgeHeader header;
+  EepromRecord eeprom_main;
+  EepromRecord eeprom_second;
+  u8 internal_ram[1024];
+  u32 wram_size;
+  u32 wram_offset;
+  u16 board;
+  u8 mirroring;  // 0 horizontal, 1 vertical, 2 one-screen lower, 3 one-screen upper
+  u8 watches_ppu_bus;
+  u8 cpu_clock;
+  u8 is_disk;
+  u8 wram[kWorkRamCapacity];
+  u8 wram_enabled, wram_readable, wram_writable;
+  BoardRegisters regs;
+};
+
+extern CartridgeState cart;
+
+}  // namespace tw

@@ -1,0 +1,106 @@
+#pragma once
+// The one emulated console: process-wide records with fixed layouts.
+#include <cstdio>
+
+#include "core/types.h"
+
+namespace tw {
+
+struct HardwareRecord {
+  u8 tick;          // master-clock tick within the current CPU cycle
+  u8 align;         // CPU/PPU alignment 0..3
+  u64 cycles;       // CPU cycles completed since power-on
+  u16 cpu_addr;     // address of the current CPU bus cycle
+  u8 cpu_reading;   // current cycle is a read (kinds 1 and 3)
+  u8 data_bus;      // open-bus value
+  u8 internal_bus;  // last value the CPU received or drove
+  u8 data_driven;   // something drove the data bus in the current read
+  u8 irq_line;      // board IRQ | frame IRQ | DMC IRQ as last sampled
+  u8 ram[2048];
+};
+
+enum Region : u8 { kNtsc = 0, kPal = 1 };
+
+struct RegionRecord {
+  u8 region;
+  u8 phase;  // PAL: master-clock offset of the PPU dot grid, 0..4
+};
+
+struct ExtraScanlineRecord {
+  u16 scanlines;  // configured count, 0..262
+  u16 line;       // extra lines run in the current frame
+  u8 active;      // an extra line is running
+};
+
+struct FrameControl {
+  u8 frame_end;    // the PPU reached scanline 241 dot 1
+  u8 boundary;     // the mid-frame hook line was reached
+  u8 stop;         // the step loop must return to the frame loop
+  u32 halt_cycles; // DMA halt cycles inserted in the current bus cycle
+  u32 frames;      // frames completed since power-on
+};
+
+struct CpuRegisters {
+  u16 pc;
+  u8 a, x, y, s;
+  u8 c, z, i, d, v, n;
+  u8 nmi_line, nmi_edge, nmi_pending, irq_pending;
+  u8 reset_pending, jammed, reset_due;
+};
+
+struct ZapperRecord {
+  u8 port;  // 0 none, 1 or 2
+  i16 x, y; // aim; -1 both when off screen
+  u8 trigger;
+  u64 dot_clock;    // PPU dots counted while a Zapper is attached
+  u64 light_until;  // dot-clock value until which light is sensed
+};
+
+enum RamFill : u8 { kFillPattern = 0, kFillZeros = 1, kFillOnes = 2 };
+enum ConsoleKind : u8 { kConsoleDefault = 0, kConsoleNes = 1, kConsoleFamicom = 2 };
+
+extern HardwareRecord hw;
+extern RegionRecord region;
+extern ExtraScanlineRecord extra;
+extern FrameControl frame;
+extern CpuRegisters cpu;
+extern ZapperRecord zapper;
+
+struct RegionConstants {
+  u8 ticks_per_cycle;
+  u8 ticks_per_dot;
+  double cpu_clock_hz;
+  double frame_period_s;
+  u16 last_scanline;
+  u8 max_align;
+};
+const RegionConstants& region_constants();
+
+// Process settings read at power-on.
+extern RamFill ram_fill_mode;
+extern ConsoleKind console_kind;
+
+bool set_region(int value);
+bool set_extra_scanlines(int count);
+void set_console_kind(ConsoleKind kind);
+bool set_zapper_port(int port);
+
+void power_on(int alignment);
+void request_reset();
+
+// P packed as N V 1 B D I Z C; the B bit is given by the caller.
+u8 packed_status(u8 b_flag);
+void unpack_status(u8 p);
+
+void write_state_text(std::FILE* out);
+u64 hardware_hash();
+
+// Save-state images ("HW  " 2072 bytes, "CPU " 20 bytes).
+constexpr size_t kHwImageSize = 2072;
+constexpr size_t kCpuImageSize = 20;
+void store_hw_image(u8* image);
+void load_hw_image(const u8* image);
+void store_cpu_image(u8* image);
+void load_cpu_image(const u8* image);
+
+}  // namespace tw

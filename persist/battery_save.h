@@ -1,0 +1,11 @@
+#pragma once
+// Battery save files: a cartridge's non-volatile memory as a plain file with no header.
+
+namespace tw {
+
+// Region 0 is the cartridge's own save, region 1 the Datach board's shared internal EEPROM.
+// No path (nullptr or empty) is success with nothing done; a missing file is a first run.
+bool load_save_file(const char* path, int region);
+bool write_save_file(const char* path, int region);
+
+}  // namespace tw

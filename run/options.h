@@ -1,0 +1,83 @@
+#pragma once
+// The parsed command line: one record, filled with its defaults before parsing.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/types.h"
+
+namespace tw {
+
+struct SaveStateRequest {
+  long frame;
+  std::string path;
+};
+
+enum class DiskEventKind : u8 { eject, insert, select };
+
+struct DiskEventRequest {
+  long frame;
+  DiskEventKind kind;
+  int side;  // -1 when none given
+};
+
+struct Options {
+  std::string program_name = "tarnowick";
+  std::string image_path;
+  long frames = 600;
+  bool frames_given = false;
+  bool headless = false;
+  bool interp_only = false;
+  bool acccoin = false;
+  long spam_page = -1;
+  long spam_row = 0;
+  unsigned long spam_seed = 1;
+  bool spam_dpad = true;
+  std::string barcode;
+  long barcode_frame = 0;
+  unsigned long barcode_module_cycles = 1000;
+  int alignment = 0;
+  int region = -1;
+  int console_kind = -1;
+  int extra_scanlines = -1;
+  int zapper_port = -1;
+  long trace_frame = -1;
+  long state_frame = -1;
+  long mem_frame = -1;
+  long shot_every = 0;
+  long present_every = 0;
+  int present_width = 0;
+  int present_height = 0;
+  long ring_first = 0, ring_last = -1;
+  long frame_log_first = 0, frame_log_last = -1;
+  bool frame_log_mesen = false;
+  bool realtime = false;
+  bool no_save = false;
+  std::vector<SaveStateRequest> save_states;
+
+  std::string save_file, datach_save_file, hash_out, input, window_input, trace_out, state_out, mem_out,
+      screenshot, wav_out, zapper_input, miss_log, capture_log, ram_view_list, ring_out, frame_log,
+      load_state, mods_root, present_out;
+
+  std::string fds_bios, fds_import_ips, fds_export_ips, fds_hle;
+  int fds_boot_side = -2;  // -2 unset, -1 none, else the side index
+  std::vector<DiskEventRequest> fds_events;
+  std::string fds_profile, fds_crc, fds_write_at;
+  bool fds_crc_check = false;
+  bool fds_write_protect = false;
+
+  // Window settings, handed to the window frontend unchanged.
+  int scale = 0;
+  std::string virtual_pad, exit_after, config, tcp;
+  bool hidden = false, uncapped = false, pause_unfocused = false;
+
+  // Game options of the build's mod set, in command-line order.
+  std::vector<std::pair<std::string, std::string>> game_options;
+};
+
+// Fills `options` from argv. Returns -1 to go on, else the exit code after the message has been printed.
+int parse_command_line(int argc, char** argv, Options& options);
+
+void print_usage(const char* program_name);
+
+}  // namespace tw

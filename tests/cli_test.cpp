@@ -1,0 +1,120 @@
+// The command line through the real program: value syntax, unknown arguments, usage and the
+// start-up checks that end with exit code 2.
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace tw::test {
+namespace {
+
+const std::string& nrom_image() {
+  static const std::string path = [] {
+    const std::string p = temp_path("nrom.nes");
+    write_file(p, make_ines_image(0, 1, 1));
+    return p;
+  }();
+  return path;
+}
+
+struct RejectCase {
+  std::vector<std::string> args;  // after the image path
+  std::string message;
+};
+
+TEST(CommandLine, RejectedValuesPrintTheirMessageAndExitTwo) {
+  const RejectCase cases[] = {
+      {{"--ram-init", "random"}, "--ram-init: zeros, ones or pattern\n"},
+      {{"--ram-init", "Zeros"}, "--ram-init: zeros, ones or pattern\n"},
+      {{"--zapper-port", "3"}, "--zapper-port: 0, 1 or 2\n"},
+      {{"--zapper-port", "10"}, "--zapper-port: 0, 1 or 2\n"},
+      {{"--region", "dendy"}, "--region: ntsc or pal\n"},
+      {{"--extra-scanlines", "263"}, "--extra-scanlines: 0..262\n"},
+      {{"--extra-scanlines", "-1"}, "--extra-scanlines: 0..262\n"},
+      {{"--extra-scanlines", "12x"}, "--extra-scanlines: 0..262\n"},
+      {{"--extra-scanlines", ""}, "--extra-scanlines: 0..262\n"},
+      {{"--console", "snes"}, "--console: nes, famicom or default\n"},
+      {{"--frame-log-at", "vsync"}, "--frame-log-at: vblank or mesen\n"},
+      {{"--ring-frames", "5:2"}, "--ring-frames: expected FIRST:LAST\n"},
+      {{"--ring-frames", "5"}, "--ring-frames: expected FIRST:LAST\n"},
+      {{"--frame-log-frames", "-1:4"}, "--frame-log-frames: expected FIRST:LAST\n"},
+      {{"--frame-log-frames", "1:x"}, "--frame-log-frames: expected FIRST:LAST\n"},
+      {{"--save-state", "10"}, "--save-state: FRAME:FILE\n"},
+      {{"--save-state", "10:"}, "--save-state: FRAME:FILE\n"},
+      {{"--save-state", "-1:a.state"}, "--save-state: FRAME:FILE\n"},
+      {{"--present-size", "0x240"}, "--present-size: WxH\n"},
+      {{"--present-size", "wide"}, "--present-size: WxH\n"},
+      {{"--fds-boot-disk", "1C"}, "--fds-boot-disk: none or a side\n"},
+      {{"--fds-boot-disk", "256"}, "--fds-boot-disk: none or a side\n"},
+      {{"--fds-event", "10:eject=1A"}, "--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n"},
+      {{"--fds-event", "10:select"}, "--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n"},
+      {{"--fds-event", "x:insert"}, "--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n"},
+      {{"--fds-event", "10:flip"}, "--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n"},
+      {{"--fds-profile", "fast"}, "--fds-profile: mesen, mesen2 or hardware\n"},
+      {{"--fds-crc", "none"}, "--fds-crc: computed or mesen\n"},
+      {{"--fds-write-at", "tail"}, "--fds-write-at: head or mesen\n"},
+      {{"--bogus"}, "unknown argument: --bogus\n"},
+      {{"second.nes"}, "unknown argument: second.nes\n"},
+      {{"--frames"}, "unknown argument: --frames\n"},
+      {{"--spam", "1"}, "unknown argument: --spam\n"},
+      {{"--frames", "0", "--align", "4"}, "--align: 0..3 for this region\n"},
+      {{"--frames", "0", "--region", "pal", "--align", "5"}, "--align: 0..4 for this region\n"},
+      {{"--frames", "0", "--align", "-1"}, "--align: 0..3 for this region\n"},
+      {{"--frames", "0", "--barcode", "12345670"},
+       "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n"},
+      {{"--frames", "0", "--save-file", nrom_image()}, "save files must be different from the ROM image\n"},
+  };
+  for (const RejectCase& c : cases) {
+    std::vector<std::string> args = {nrom_image()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult result = run_cli(args);
+    EXPECT_EQ(result.code, 2) << c.args[0];
+    EXPECT_EQ(result.err, c.message) << c.args[0];
+  }
+}
+
+TEST(CommandLine, MissingImagePrintsUsage) {
+  const CliResult result = run_cli({"--frames", "0"});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.err.rfind("usage: tarnowick <rom.nes | disk.fds> [--interp-only]", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("       [--present-out FILE [--present-every N] [--present-size WxH]]\n"),
+            std::string::npos);
+  EXPECT_EQ(result.out, "");
+}
+
+TEST(CommandLine, ZeroFramesPrintsTheSummaryOfAnUnrunMachine) {
+  struct Case {
+    std::vector<std::string> extra;
+    std::string mode;
+  };
+  for (const Case& c : {Case{{}, "native"}, Case{{"--interp-only"}, "interp-only"},
+                        Case{{"--region", "pal", "--align", "4"}, "native"}}) {
+    std::vector<std::string> args = {nrom_image(), "--frames", "0"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliResult result = run_cli(args);
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "ppu: implementation=LLE (build-fixed)\nmode=" + c.mode +
+                              " frames=0 cycles=0 native_cycles=0 (0.0%)\n");
+  }
+}
+
+TEST(CommandLine, RefusedImagesAndBoards) {
+  const std::string garbage = temp_path("garbage.nes");
+  write_file(garbage, {'N', 'E', 'S', 0x1A, 0, 0});
+  const CliResult unreadable = run_cli({garbage, "--frames", "0"});
+  EXPECT_EQ(unreadable.code, 2);
+  EXPECT_EQ(unreadable.err, "cannot load selected ROM (invalid or unsupported cartridge)\n");
+
+  const CliResult missing = run_cli({temp_path("does-not-exist.nes"), "--frames", "0"});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_EQ(missing.err, "cannot load selected ROM (invalid or unsupported cartridge)\n");
+
+  // Extra scanlines are checked against the board only after power-on.
+  const CliResult extra = run_cli({nrom_image(), "--frames", "0", "--extra-scanlines", "5"});
+  EXPECT_EQ(extra.code, 2);
+  EXPECT_EQ(extra.out, "ppu: implementation=LLE (build-fixed)\n");
+  EXPECT_EQ(extra.err, "--extra-scanlines requires an MMC1 or MMC3 cartridge\n");
+  EXPECT_EQ(run_cli({nrom_image(), "--frames", "0", "--extra-scanlines", "0"}).code, 0);
+}
+
+}  // namespace
+}  // namespace tw::test

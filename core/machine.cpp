@@ -9,6 +9,7 @@
 #include "core/field_table.h"
 #include "core/hashes.h"
 #include "ppu/ppu.h"
+#include "run/event_ring.h"
 
 namespace tw {
 
@@ -132,6 +133,7 @@ void power_on(int alignment) {
   zapper.port = port;
   zapper.x = zapper.y = -1;
   hw.align = u8(alignment & 3);
+  ring_clear();
   frame.frames = 0;
   for (u32 i = 0; i < sizeof hw.ram; ++i) hw.ram[i] = power_on_ram_byte(i);
   board_reset();

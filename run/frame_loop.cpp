@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "run/event_ring.h"
 
 namespace tw {
 
@@ -26,6 +27,12 @@ void interpret_one_instruction() {
     cycle_accounts.interpreted_io += spent;
   else
     cycle_accounts.interpreted_high += spent;
+}
+
+// RAM views are not compiled into this build, so every frame reports none entered or validated.
+void end_frame() {
+  ring_event(kRingViewFrame, 0, 0);
+  frame.frames += 1;
 }
 
 }  // namespace
@@ -57,7 +64,7 @@ void run_frame() {
     if (frame.frame_end) break;
     frame.stop = 0;
   }
-  frame.frames += 1;
+  end_frame();
 }
 
 }  // namespace tw

@@ -1,0 +1,12 @@
+#pragma once
+#include <cstdio>
+
+#include "core/types.h"
+
+namespace tw {
+
+// The 44-byte header of a 16-bit mono PCM WAV file. It is written with 0 samples when the file is
+// opened and rewritten with the final count before closing.
+void write_wav_header(std::FILE* file, int rate, u32 samples);
+
+}  // namespace tw

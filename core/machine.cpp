@@ -10,6 +10,7 @@
 #include "core/hashes.h"
 #include "ppu/ppu.h"
 #include "run/event_ring.h"
+#include "run/trace.h"
 
 namespace tw {
 
@@ -128,6 +129,7 @@ void power_on(int alignment) {
   region.region = region_setting;
   region.phase = region_setting == kPal ? u8(alignment % 5) : 0;
   extra = {};
+  trace_power_on();
   const u8 port = zapper.port;
   zapper = {};
   zapper.port = port;

@@ -4,7 +4,9 @@
 
 #include "core/machine.h"
 #include "persist/battery_save.h"
+#include "run/event_ring.h"
 #include "run/frame_loop.h"
+#include "run/trace.h"
 
 namespace tw {
 
@@ -13,6 +15,33 @@ namespace {
 constexpr int kExitError = 2;
 
 double percent(u64 part, u64 whole) { return whole ? double(part) * 100.0 / double(whole) : 0.0; }
+
+// Files a headless run writes; closed in one place whatever way the run ends.
+struct HeadlessFiles {
+  std::FILE* hash = nullptr;
+  std::FILE* trace = nullptr;
+};
+
+std::FILE* open_output(const std::string& path, const char* mode) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return file;
+}
+
+bool open_files(const Options& options, HeadlessFiles& files) {
+  if (!options.hash_out.empty() && !(files.hash = open_output(options.hash_out, "w"))) return false;
+  if (options.trace_frame >= 0 && !options.trace_out.empty() && !(files.trace = open_output(options.trace_out, "w")))
+    return false;
+  trace.on = files.hash != nullptr || files.trace != nullptr;
+  return true;
+}
+
+void close_files(HeadlessFiles& files) {
+  for (std::FILE** file : {&files.hash, &files.trace}) {
+    if (*file) std::fclose(*file);
+    *file = nullptr;
+  }
+}
 
 void print_interpreted_line(u64 cycles) {
   const CycleAccounts& a = cycle_accounts;
@@ -38,8 +67,28 @@ void print_summary(const Options& options, long frames_run) {
   if (native_enabled && cycles > 0 && native != cycles) print_interpreted_line(cycles);
 }
 
+bool write_state_file(const std::string& path) {
+  std::FILE* out = open_output(path, "w");
+  if (!out) return false;
+  write_state_text(out);
+  return std::fclose(out) == 0;
+}
+
+bool write_ring_file(const Options& options) {
+  if (options.ring_out.empty()) return true;
+  std::FILE* out = open_output(options.ring_out, "w");
+  if (!out) return false;
+  ring_dump(out, options.ring_first, options.ring_last);
+  return std::fclose(out) == 0;
+}
+
+void write_frame_outputs(const Options& options, long t) {
+  if (t == options.state_frame && !options.state_out.empty()) write_state_file(options.state_out);
+}
+
 // Every exit after power-on passes here, so a failing run still keeps the player's saves.
-int finish(const SavePaths& saves, int code) {
+int finish(const SavePaths& saves, HeadlessFiles& files, int code) {
+  close_files(files);
   std::fflush(stdout);
   const bool saved_cartridge = write_save_file(saves.cartridge.c_str(), 0);
   const bool saved_datach = write_save_file(saves.datach.c_str(), 1);
@@ -55,14 +104,19 @@ bool apply_extra_scanlines(const Options& options) {
 }  // namespace
 
 int run_headless(const Options& options, const SavePaths& saves) {
-  if (!apply_extra_scanlines(options)) return finish(saves, kExitError);
+  HeadlessFiles files;
+  if (!apply_extra_scanlines(options) || !open_files(options, files)) return finish(saves, files, kExitError);
   long t = 0;
   while (t < options.frames) {
+    trace.sink = t == options.trace_frame ? files.trace : nullptr;
     run_frame();
+    write_frame_outputs(options, t);
     ++t;
   }
+  trace.sink = nullptr;
   print_summary(options, t);
-  return finish(saves, 0);
+  const int code = write_ring_file(options) ? 0 : kExitError;
+  return finish(saves, files, code);
 }
 
 }  // namespace tw

@@ -13,6 +13,7 @@
 #include "core/machine.h"
 #include "persist/battery_save.h"
 #include "ppu/ppu.h"
+#include "run/event_ring.h"
 #include "run/frame_loop.h"
 #include "run/headless.h"
 #include "run/image_file.h"
@@ -103,6 +104,7 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
 int run_program(int argc, char** argv) {
   Options options;
   SavePaths saves;
+  ring_dump_setup();
   const int code = start(argc, argv, options, saves);
   if (code >= 0) return code;
   return run_headless(options, saves);

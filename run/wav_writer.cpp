@@ -1,5 +1,7 @@
 #include "run/wav_writer.h"
 
+#include <initializer_list>
+
 namespace tw {
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "native/native_code.h"
 #include "run/event_ring.h"
 
 namespace tw {
@@ -42,6 +43,12 @@ void prepare_frames() { request_reset(); }
 void step() {
   if (cpu.jammed) {
     read_cycle(0xFFFF, 0);
+    return;
+  }
+  if (native_enabled && is_native_entry(cpu.pc)) {
+    const u64 c0 = hw.cycles;
+    run_native();
+    cycle_accounts.native += hw.cycles - c0;
     return;
   }
   interpret_one_instruction();

@@ -32,7 +32,7 @@ bool open_files(const Options& options, HeadlessFiles& files) {
   if (!options.hash_out.empty() && !(files.hash = open_output(options.hash_out, "w"))) return false;
   if (options.trace_frame >= 0 && !options.trace_out.empty() && !(files.trace = open_output(options.trace_out, "w")))
     return false;
-  trace.on = files.hash != nullptr || files.trace != nullptr;
+  set_trace_switch(files.hash != nullptr || files.trace != nullptr);
   return true;
 }
 

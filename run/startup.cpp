@@ -11,6 +11,7 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "core/machine.h"
+#include "native/native_code.h"
 #include "persist/battery_save.h"
 #include "ppu/ppu.h"
 #include "run/event_ring.h"
@@ -88,6 +89,7 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   if (!options.headless)
     return refuse("this build has no window frontend; give --headless or another headless option\n");
   if ((code = load_image(options)) >= 0) return code;
+  if (!check_build(options.region == kPal)) return kExitError;
   if ((code = choose_and_load_saves(options, saves)) >= 0) return code;
   if ((code = check_barcode(options)) >= 0) return code;
   set_console_kind(options.console_kind >= 0 ? ConsoleKind(options.console_kind) : kConsoleDefault);

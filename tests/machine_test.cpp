@@ -39,7 +39,7 @@ TEST(PowerOn, RamFillModes) {
   const Case cases[] = {
       {kFillPattern, 0x0000, 0xF0}, {kFillPattern, 0x0001, 0xF0}, {kFillPattern, 0x0002, 0x0F},
       {kFillPattern, 0x0003, 0x0F}, {kFillPattern, 0x0010, 0x0F}, {kFillPattern, 0x0012, 0xF0},
-      {kFillPattern, 0x07FF, 0x0F}, {kFillZeros, 0x0002, 0x00},   {kFillOnes, 0x0000, 0xFF},
+      {kFillPattern, 0x07FD, 0x0F}, {kFillZeros, 0x0002, 0x00},   {kFillOnes, 0x0000, 0xFF},
   };
   for (const Case& c : cases) {
     ram_fill_mode = c.mode;

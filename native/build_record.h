@@ -1,0 +1,37 @@
+#pragma once
+// The constant record a code generator emits with its native functions, describing the program
+// they were generated from and where they can be entered.
+#include "core/types.h"
+
+namespace tw {
+
+// A generated function covering one 1 KiB quarter of a 4 KiB PRG window; it selects its
+// instruction by cpu.pc.
+using QuarterFunction = void (*)();
+
+constexpr u32 kNativePages = 32;
+constexpr u32 kNativeSlots = kNativePages * 8;
+
+// One slot per (PRG 4 KiB page x 8 + CPU window). A slot without bitmap is empty.
+struct NativeSlot {
+  const u8* entry_bitmap;             // 512 bytes: bit (a & 7) of byte ((a & 0xFFF) >> 3)
+  const QuarterFunction* quarters;    // 4 entries, null where a quarter has no code
+};
+
+struct BuildRecord {
+  u32 expected_prg_hash;
+  u32 expected_metadata_fingerprint;
+  u32 expected_fds_bios_crc;  // 0 when the build fixes no BIOS
+  u8 default_console_kind;
+  const void* ram_views;
+  u32 ram_view_count;
+  u32 hook_site_count;
+  const void* hook_sites;
+  const NativeSlot* native_slots;  // kNativeSlots entries
+  const char* program_name;
+};
+
+// The program compiled into this build, or null for a build without generated code.
+const BuildRecord* compiled_program();
+
+}  // namespace tw

@@ -96,4 +96,11 @@ struct CartridgeState {
 
 extern CartridgeState cart;
 
+// The "CART" save-state image of the record (its memory references are not part of it).
+constexpr size_t kCartImageSize = 133720;
+void store_cart_image(u8* image);
+// Restores the machine state from an image. The loaded cartridge's memory, sizes, header and
+// board stay as they are, and windows are kept inside that memory.
+void load_cart_image(const u8* image);
+
 }  // namespace tw

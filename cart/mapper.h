@@ -1,0 +1,85 @@
+#pragma once
+// Bank windows, work RAM, nametable mapping and board hooks over the shared cartridge record.
+// Every hook dispatches over cart.board with plain switch branches; board families add their
+// branches here and keep their register logic in cart/boards/<family>.cpp.
+#include <cstdio>
+
+#include "core/types.h"
+
+namespace tw {
+
+// Clears the board registers and sets the power-on windows; after every load and at power-on.
+void board_reset();
+u64 board_hash_step(u64 h);
+void write_board_state_lines(std::FILE* out);
+
+// --- CPU side ---------------------------------------------------------------------------------
+
+// CPU reads of $4020-$7FFF. `value` holds the open-bus value on entry; true when the cartridge
+// drove the bus (sometimes only some bits of `value` change).
+bool cart_read(u16 address, u8& value);
+// CPU reads of $8000-$FFFF through prg_off; false when the window is open bus.
+bool prg_window_read(u16 address, u8& value);
+// After every CPU read of $8000-$FFFF, with the byte the CPU received.
+void cart_read_notify(u16 address, u8 value);
+// CPU writes at $4020 and above (MMC5 also below).
+void cart_write(u16 address, u8 value);
+// Once per CPU cycle, only when cart.cpu_clock is set.
+void cart_cpu_cycle();
+bool cart_irq();
+// Byte at a CPU address without side effects; -1 when nothing is mapped there.
+int cart_peek(u16 address);
+// 4 KiB PRG page of a CPU address in $8000-$FFFF.
+u32 prg_page_of(u16 address);
+// p >= $8000 and its window has neither the work-RAM nor the open-bus flag.
+bool mapped_to_prg_rom(u16 address);
+// mapped_to_prg_rom, and the mapping does not depend on what the PPU fetches.
+bool native_prg_mapping_valid(u16 address);
+
+// --- PPU side ---------------------------------------------------------------------------------
+
+// After each PPU dot, only when cart.watches_ppu_bus is set.
+void cart_ppu_bus(u16 address);
+// Pattern reads by rendering and $2007 ($0000-$1FFF): the board's fetch hook, then CHR memory.
+// Windows marked in chr_ciram are nametable RAM; the PPU resolves those with ciram_pattern_index.
+u8 cart_pattern_read(u16 address);
+// Pattern writes; stored only when the window is writable.
+void cart_pattern_write(u16 address, u8 value);
+// Index into the PPU's nametable RAM when the window of `address` maps there, else -1.
+int ciram_pattern_index(u16 address);
+// On every change of the PPU read strobe.
+void cart_pattern_fetch_done(u8 strobe);
+// On each $2007 read.
+void cart_ppu_data_read();
+// Nametable hooks, asked before the nametable RAM; true when the board handled the access.
+bool cart_nametable_read(u16 address, u8 strobe, u8& value);
+bool cart_nametable_write(u16 address, u8 value);
+// $2000-$3EFF -> index into the PPU's 4 KiB nametable RAM.
+u16 nametable_address(u16 address);
+// The board's own CIRAM A10 drive for boards that have one: page offset 0 or 0x400.
+u16 cart_nametable_page(u16 address);
+
+// --- Bank helpers for the boards ----------------------------------------------------------------
+
+void set_prg_32k(u32 bank);
+void set_prg_16k(u32 slot, u32 bank);
+void set_prg_8k(u32 slot, u32 bank);
+void set_prg_4k(u32 slot, u32 bank);
+// Maps the 8 KiB slot (0-3 for $8000-$E000) to work RAM at the given byte offset.
+void set_prg_8k_wram(u32 slot, u32 wram_offset);
+void set_prg_8k_open(u32 slot);
+void set_chr_8k(u32 bank);
+void set_chr_4k(u32 slot, u32 bank);
+void set_chr_2k(u32 slot, u32 bank);
+void set_chr_1k(u32 slot, u32 bank);
+
+// The value a write takes effect with on a board whose latch shares the data bus with the ROM.
+u8 bus_conflict(u16 address, u8 value);
+
+// Shared interrupt counters.
+// PPU A12 scanline counter of boards 4, 118, 119 and 48 (MMC3 reload rule).
+void a12_counter_watch(u16 ppu_address);
+// Konami prescaler counter, once per CPU cycle (VRC4, VRC6, VRC7).
+void vrc_irq_cpu_cycle();
+
+}  // namespace tw

@@ -5,11 +5,72 @@
 
 namespace tw {
 
+// The audio unit's record. The fields are those of its state text ("apu.%s"), in that order; the
+// DMA units and the controller ports keep their state here too because they share its put/get
+// alternation.
+struct ApuState {
+  u8 put;  // 1 on put cycles, 0 on get cycles
+  u8 five_step;
+  u8 irq_inhibit;
+  i8 reset_delay;
+  u16 counter;
+  u8 quarter, half;
+  u8 frame_irq;
+  u8 frame_irq_clear;
+  u8 frame_irq_out;
+  u8 len[20];  // four length units: counter, halt, reload pending, reload value, enabled
+  u8 reg[16];  // last values written to $4000-$400F
+  u8 dmc_irq_enable, dmc_loop, dmc_irq;
+  u16 dmc_rate;
+  u16 dmc_timer;
+  u8 dmc_level;
+  u16 dmc_sample_addr, dmc_sample_len;
+  u16 dmc_bytes, dmc_addr;
+  u8 dmc_buffer;
+  u8 dmc_shifter;
+  u8 dmc_have_buffer;
+  u8 dmc_out_silent;
+  u8 dmc_bits;
+  u8 dmc_silent;
+  u8 dmc_playing;
+  u8 dmc_enable;
+  u8 dmc_enable_delay, dmc_start_delay;
+  u8 dmc_dma_cooldown;
+  u8 implicit_abort, implicit_abort_armed;
+  u8 dmc_dma, dmc_dma_halt;
+  u8 oam_dma;          // OAM DMA in progress
+  u8 oam_dma_first;    // the next DMA cycle is the OAM DMA's first
+  u8 oam_dma_halt;     // the current cycle is the OAM halt cycle
+  u8 oam_dma_aligned;  // a byte was read (get) and waits to be written (put)
+  u8 oam_dma_page;
+  u8 oam_dma_index;
+  u8 oam_dma_value;
+  u8 strobe;          // bit 0 of the last $4016 write
+  u8 strobed;         // shift registers reloaded since the last read or strobe change
+  u8 shift[2];        // bit 7 is the next bit a port reports
+  u8 shift_delay[2];  // CPU cycles until a port shifts after a read; 0 idle
+  u8 buttons[2];      // bit 7 is reported first
+};
+
+extern ApuState apu;
+
+// Size of the audio unit's save-state image.
+constexpr size_t kApuImageSize = 132;
+
 void apu_power_on();
 // One CPU cycle of the audio unit, the controller ports first.
 void apu_clock();
+// CPU writes of $4000-$4017.
+void apu_write(u16 address, u8 value);
+// $4015 read.
+u8 apu_read_status();
+// The interrupt sample of the bus engine: the CPU's IRQ line from the board, the DMC and the frame
+// counter.
+void apu_irq_update();
 
 void write_apu_state_lines(std::FILE* out);
 u64 apu_hash_step(u64 h);
+void store_apu_image(u8* image);
+void load_apu_image(const u8* image);
 
 }  // namespace tw

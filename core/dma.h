@@ -1,0 +1,13 @@
+#pragma once
+// The two DMA units that take the CPU's bus: sprite DMA ($4014 to the PPU's $2004) and the sample
+// fetches of the delta-modulation channel. Their state lives in the audio unit's record.
+#include "core/types.h"
+
+namespace tw {
+
+// The $4014 write: the copy begins at the CPU's next read cycle.
+void start_oam_dma(u8 page);
+// One cycle of DMA, run by the bus engine in place of a CPU read while a unit wants the bus.
+void dma_cycle();
+
+}  // namespace tw

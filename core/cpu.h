@@ -3,6 +3,7 @@
 // instruction, dummy accesses included, goes through the bus cycle engine on its exact cycle.
 #include "core/bus.h"
 #include "core/types.h"
+#include "run/trace.h"
 
 namespace tw {
 
@@ -16,7 +17,11 @@ void interrupt_sequence(bool brk);
 
 // begin_cycle of an opcode fetch, shared by the interpreter and generated code: the one place where
 // an instruction's start meets the bus, which is where the instruction trace record belongs.
-inline void begin_opcode_fetch(u16 address) { begin_cycle(address, kCycleOpcode); }
+inline void begin_opcode_fetch(u16 address) {
+  begin_cycle(address, kCycleOpcode);
+  if (trace.on) [[unlikely]]
+    record_instruction(address, cpu.a, cpu.x, cpu.y, cpu.s, traced_status());
+}
 
 // Whether the next opcode fetch is to be discarded for an interrupt sequence.
 inline bool interrupt_pending() { return cpu.reset_pending | cpu.irq_pending | cpu.nmi_pending; }

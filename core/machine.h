@@ -90,6 +90,8 @@ void request_reset();
 
 // P packed as N V 1 B D I Z C; the B bit is given by the caller.
 u8 packed_status(u8 b_flag);
+// P as traces and hash lines show it: N V 0 0 D I Z C.
+inline u8 traced_status() { return u8(cpu.n << 7 | cpu.v << 6 | cpu.d << 3 | cpu.i << 2 | cpu.z << 1 | cpu.c); }
 void unpack_status(u8 p);
 
 void write_state_text(std::FILE* out);

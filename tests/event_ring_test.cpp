@@ -7,19 +7,13 @@
 
 #include "core/machine.h"
 #include "run/event_ring.h"
+#include "tests/test_support.h"
 
 namespace tw::test {
 namespace {
 
 std::string dump(long first, long last) {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  ring_dump(out, first, last);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  return capture_text([&](std::FILE* out) { ring_dump(out, first, last); });
 }
 
 class EventRing : public ::testing::Test {

@@ -18,14 +18,7 @@ void load_nrom() {
 }
 
 std::string state_text() {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  write_state_text(out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  return capture_text([&](std::FILE* out) { write_state_text(out); });
 }
 
 TEST(PowerOn, RamFillModes) {

@@ -37,14 +37,7 @@ std::vector<u8> nes2_nrom(u8 chr_8k, u8 byte10, u8 byte11) {
 }
 
 std::string board_state_text() {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  write_board_state_lines(out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
+  return test::capture_text([&](std::FILE* out) { write_board_state_lines(out); });
 }
 
 // ---- Bank windows ------------------------------------------------------------------------------

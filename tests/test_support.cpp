@@ -50,6 +50,17 @@ std::string read_text_file(const std::string& path) {
   return text.str();
 }
 
+std::string capture_text(const std::function<void(std::FILE*)>& write) {
+  char* buffer = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&buffer, &size);
+  write(out);
+  std::fclose(out);
+  std::string text(buffer, size);
+  std::free(buffer);
+  return text;
+}
+
 CliResult run_cli(const std::vector<std::string>& args) {
   static int serial = 0;
   const std::string out_path = temp_path("cli-out-" + std::to_string(serial));

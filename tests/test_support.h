@@ -1,5 +1,7 @@
 #pragma once
 // Shared helpers for tests: small cartridge images and running the real program.
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ std::vector<u8> make_ines_image(u8 mapper, u8 prg_16k, u8 chr_8k, const std::vec
 std::string temp_path(const std::string& name);
 void write_file(const std::string& path, const std::vector<u8>& bytes);
 std::string read_text_file(const std::string& path);
+
+// Everything `write` prints to the stream it is given.
+std::string capture_text(const std::function<void(std::FILE*)>& write);
 
 struct CliResult {
   int code;

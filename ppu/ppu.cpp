@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/bus.h"
 #include "core/field_table.h"
 #include "core/hashes.h"
 #include "core/machine.h"
+#include "ppu/ppu_background.h"
+#include "ppu/ppu_bus.h"
+#include "ppu/ppu_output.h"
+#include "ppu/ppu_registers.h"
+#include "ppu/ppu_sprite.h"
 
 namespace tw {
 
@@ -14,67 +19,193 @@ PpuState ppu;
 u8 oam[256];
 u8 palette_ram[32];
 u8 nametable_ram[4096];
+u16 frame_pixels[kFrameWidth * kFrameHeight];
+u8 line_log[kFrameHeight][kLineLogRecord];
+u8 opacity_map[kFrameHeight][kFrameWidth];
+u8 ppu_mode = kModeUndecided;
+int ppu_hook_line = -1;
+PixelObserver zapper_pixel_observer = nullptr;
 
 namespace {
 
-#define PPU_FIELD(member) TW_FIELD(PpuState, member, -1, FieldText::bytes)
+#define PPU_FIELD(member) TW_FIELD(PpuState, member, i32(offsetof(PpuState, member)), FieldText::bytes)
 
+// The state-text and hash fields in record order, then the decay cache, which only the
+// save-state image carries.
 const Field kPpuFields[] = {
-    PPU_FIELD(scanline),    PPU_FIELD(dot),         PPU_FIELD(odd_frame),      PPU_FIELD(skipped_dot),
-    PPU_FIELD(nmi_enable),  PPU_FIELD(inc32),       PPU_FIELD(sprite16),       PPU_FIELD(sprite_table),
-    PPU_FIELD(bg_table),    PPU_FIELD(greyscale),   PPU_FIELD(emphasis),       PPU_FIELD(show_bg8),
-    PPU_FIELD(show_spr8),   PPU_FIELD(show_bg),     PPU_FIELD(show_spr),       PPU_FIELD(v),
-    PPU_FIELD(t),           PPU_FIELD(fine_x),      PPU_FIELD(addr_latch),     PPU_FIELD(vblank),
-    PPU_FIELD(vset),        PPU_FIELD(vset_latch1), PPU_FIELD(vset_latch2),    PPU_FIELD(vblank_pending),
-    PPU_FIELD(read2002),    PPU_FIELD(io_bus),      PPU_FIELD(read_buffer),    PPU_FIELD(oam_addr),
+    PPU_FIELD(scanline),       PPU_FIELD(dot),
+    PPU_FIELD(odd_frame),      PPU_FIELD(skipped_dot),
+    PPU_FIELD(nmi_enable),     PPU_FIELD(inc32),
+    PPU_FIELD(sprite16),       PPU_FIELD(sprite_table),
+    PPU_FIELD(bg_table),       PPU_FIELD(greyscale),
+    PPU_FIELD(emphasis),       PPU_FIELD(show_bg8),
+    PPU_FIELD(show_spr8),      PPU_FIELD(show_bg),
+    PPU_FIELD(show_spr),       PPU_FIELD(eval_bg),
+    PPU_FIELD(eval_spr),       PPU_FIELD(instant_bg),
+    PPU_FIELD(instant_spr),    PPU_FIELD(render_count),
+    PPU_FIELD(w2001_value),    PPU_FIELD(w2001_delay),
+    PPU_FIELD(w2001_emph_delay), PPU_FIELD(w2001_oam_delay),
+    PPU_FIELD(w2001_was_rendering), PPU_FIELD(w2005_value),
+    PPU_FIELD(w2005_delay),    PPU_FIELD(w2006_delay),
+    PPU_FIELD(copy_v),         PPU_FIELD(w2006_value),
+    PPU_FIELD(w2006_old_v),    PPU_FIELD(v),
+    PPU_FIELD(t),              PPU_FIELD(fine_x),
+    PPU_FIELD(addr_latch),     PPU_FIELD(vblank),
+    PPU_FIELD(s0hit),          PPU_FIELD(s0hit_late),
+    PPU_FIELD(s0hit_pending1), PPU_FIELD(s0hit_pending2),
+    PPU_FIELD(can_s0hit),      PPU_FIELD(overflow),
+    PPU_FIELD(overflow_late),  PPU_FIELD(vset),
+    PPU_FIELD(vset_latch1),    PPU_FIELD(vset_latch2),
+    PPU_FIELD(vblank_pending), PPU_FIELD(read2002),
+    PPU_FIELD(io_bus),         PPU_FIELD(io_decay_clock),
+    PPU_FIELD(io_decay_deadline), PPU_FIELD(read_buffer),
+    PPU_FIELD(oam_addr),       PPU_FIELD(vbus),
+    PPU_FIELD(octal_latch),    PPU_FIELD(ale),
+    PPU_FIELD(rd),             PPU_FIELD(wr),
+    PPU_FIELD(rd_sr),          PPU_FIELD(wr_sr),
+    PPU_FIELD(rl),             PPU_FIELD(wl),
+    PPU_FIELD(pd_rb),          PPU_FIELD(rd_ale),
+    PPU_FIELD(wr_ale),         PPU_FIELD(db_par),
+    PPU_FIELD(tstep_latch),    PPU_FIELD(blnk_latch),
+    PPU_FIELD(pal_enable),     PPU_FIELD(write_data),
+    PPU_FIELD(par_chr),        PPU_FIELD(fetch_data),
+    PPU_FIELD(commit),         PPU_FIELD(lo_plane),
+    PPU_FIELD(hi_plane),       PPU_FIELD(attribute),
+    PPU_FIELD(attr_latch),     PPU_FIELD(bg_lo),
+    PPU_FIELD(bg_hi),          PPU_FIELD(attr_lo),
+    PPU_FIELD(attr_hi),        PPU_FIELD(oam2),
+    PPU_FIELD(oam2_addr),      PPU_FIELD(oam2_full),
+    PPU_FIELD(oam2_reset),     PPU_FIELD(eval_tick),
+    PPU_FIELD(eval_wrapped),   PPU_FIELD(eval_nine),
+    PPU_FIELD(eval_odd_corrupt), PPU_FIELD(sprite_row),
+    PPU_FIELD(oam_buffer_in),  PPU_FIELD(oam_buffer),
+    PPU_FIELD(oam_latch),      PPU_FIELD(spr_lo),
+    PPU_FIELD(spr_hi),         PPU_FIELD(spr_attr),
+    PPU_FIELD(spr_x),          PPU_FIELD(load_tile),
+    PPU_FIELD(load_attr),      PPU_FIELD(next_has_s0),
+    PPU_FIELD(cur_has_s0),     PPU_FIELD(oamc_disabled),
+    PPU_FIELD(oamc_disabled_now), PPU_FIELD(oamc_pending),
+    PPU_FIELD(oamc_index),     PPU_FIELD(oamc_reenabled),
+    PPU_FIELD(palc_disabled),  PPU_FIELD(palc_v_left),
+    PPU_FIELD(color),
+    TW_FIELD(PpuState, io_decay_next, i32(offsetof(PpuState, io_decay_next)), FieldText::none),
 };
 
 #undef PPU_FIELD
+
+constexpr size_t kPpuFieldCount = sizeof kPpuFields / sizeof kPpuFields[0];
+const std::span<const Field> kPpuDumpFields{kPpuFields, kPpuFieldCount - 1};
 
 constexpr u8 kPowerOnPalette[32] = {
     0x00, 0x00, 0x28, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x01, 0x20, 0x00, 0x08, 0x00, 0x02,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x21, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00,
 };
 
-constexpr u16 kVblankLine = 241;
+u16 odd_frame_toggle_line() { return u16(prerender_line() - 1); }
 
-u16 prerender_line() { return region.region == kPal ? 311 : 261; }
-bool rendering_enabled() { return ppu.show_bg || ppu.show_spr; }
-bool is_pal_refresh_line() { return region.region == kPal && ppu.scanline >= 265 && ppu.scanline <= 310; }
-bool is_render_line() { return ppu.scanline < 240 || ppu.scanline == prerender_line(); }
+// --- Line structure ------------------------------------------------------------------------------
 
-// Register accesses that act part-way into the CPU cycle run the master clock ahead.
-int register_catch_up_ticks() { return region.region == kPal ? 9 : 7; }
+void raise_hook_signals() {
+  frame.boundary = 1;
+  frame.stop = 1;
+}
 
 // Extra scanlines repeat line 240 before vertical blank.
+void end_line() {
+  if (ppu.scanline == kPostRenderLine && extra.line < extra.scanlines) {
+    ++extra.line;
+    extra.active = 1;
+    return;
+  }
+  extra.line = 0;
+  extra.active = 0;
+  ppu.scanline = ppu.scanline == prerender_line() ? 0 : u16(ppu.scanline + 1);
+  if (ppu.scanline == ppu_hook_line) raise_hook_signals();
+}
+
 void advance_position() {
+  if (zapper.port) ++zapper.dot_clock;
   if (++ppu.dot <= 340) return;
   ppu.dot = 0;
-  if (ppu.scanline == 240) {
-    if (extra.line < extra.scanlines) {
-      ++extra.line;
-      extra.active = 1;
-      return;
-    }
-    extra.line = 0;
-    extra.active = 0;
-  }
-  ppu.scanline = ppu.scanline == prerender_line() ? 0 : u16(ppu.scanline + 1);
+  end_line();
 }
 
 void run_line_events() {
-  if (ppu.scanline == kVblankLine) {
-    if (ppu.dot == 0) ppu.vblank_pending = 1;
-    if (ppu.dot == 1) frame.frame_end = frame.stop = 1;
-  } else if (ppu.scanline == prerender_line() - 1 && ppu.dot == 340) {
-    ppu.odd_frame ^= 1;
-  } else if (ppu.scanline == prerender_line() && ppu.dot == 1) {
+  const u16 dot = ppu.dot;
+  if (dot > 1 && dot != 340) return;
+  const u16 line = ppu.scanline;
+  if (line == kVblankLine) {
+    if (dot == 0) ppu.vblank_pending = 1;
+    if (dot == 1) frame.frame_end = frame.stop = 1;
+  } else if (line == odd_frame_toggle_line()) {
+    if (dot == 340) ppu.odd_frame ^= 1;
+  } else if (line == prerender_line() && dot == 1) {
+    ppu.vblank = 0;
+    ppu.s0hit = 0;
+    ppu.can_s0hit = 1;
+    ppu.overflow = 0;
+    ppu.s0hit_late = 0;
+  }
+}
+
+// A $2002 read since the last dot begin clears the flag in the very step that would set it.
+void vblank_latch_begin() {
+  ppu.vset_latch1 = !ppu.vset;
+  if (ppu.vset && !ppu.vset_latch2) ppu.vblank = 1;
+  if (ppu.read2002) {
+    ppu.read2002 = 0;
     ppu.vblank = 0;
   }
 }
 
+void vblank_latch_end() {
+  ppu.vset = ppu.vblank_pending;
+  ppu.vset_latch2 = !ppu.vset_latch1;
+  ppu.vblank_pending = 0;
+}
+
+void sprite_zero_pipeline() {
+  ppu.s0hit_late = ppu.s0hit;
+  if (ppu.s0hit_pending2) {
+    ppu.s0hit_pending2 = 0;
+    ppu.s0hit = 1;
+  }
+  if (ppu.s0hit_pending1) {
+    ppu.s0hit_pending1 = 0;
+    ppu.s0hit_pending2 = 1;
+  }
+}
+
+void run_line_begin() {
+  advance_position();
+  run_line_events();
+  vblank_latch_begin();
+  ppu.overflow_late = ppu.overflow;
+}
+
+// --- Full path -------------------------------------------------------------------------------------
+
+void commit_scroll_write() {
+  if (ppu.w2005_delay && --ppu.w2005_delay == 0) {
+    apply_scroll_write(ppu.w2005_value);
+    ppu.addr_latch ^= 1;
+  }
+}
+
+// Keyed on the dot being left.
+void update_scroll_counters() {
+  if (!rendering_enabled() || !ppu.render_count || !is_render_line()) return;
+  const u16 dot = ppu.dot;
+  if (dot == 256)
+    vertical_increment();
+  else if (dot == 257)
+    horizontal_copy();
+  else if (dot >= 280 && dot <= 304 && ppu.scanline == prerender_line())
+    vertical_copy();
+}
+
 void skip_odd_frame_dot(bool rendering) {
-  if (region.region == kPal) return;
+  if (region.region == kPal || ppu.scanline != 0) return;
   if (ppu.dot == 0 && ppu.odd_frame && rendering) {
     ppu.dot = 1;
     ppu.skipped_dot = 1;
@@ -83,117 +214,130 @@ void skip_odd_frame_dot(bool rendering) {
   }
 }
 
-u8 palette_index(u16 address) { return (address & 3) == 0 ? address & 0x0F : address & 0x1F; }
-
-u8 memory_read(u16 address) {
-  address &= 0x3FFF;
-  if (address < 0x2000) {
-    const int index = ciram_pattern_index(address);
-    return index >= 0 ? nametable_ram[index] : cart_pattern_read(address);
-  }
-  u8 value;
-  if (cart_nametable_read(address, 1, value)) return value;
-  return nametable_ram[nametable_address(address)];
+void copy_evaluation_enables(bool show_bg, bool show_spr) {
+  ppu.eval_bg = show_bg;
+  ppu.eval_spr = show_spr;
 }
 
-void memory_write(u16 address, u8 value) {
-  address &= 0x3FFF;
-  if (address >= 0x3F00) {
-    palette_ram[palette_index(address)] = value & 0x3F;
-  } else if (address < 0x2000) {
-    const int index = ciram_pattern_index(address);
-    if (index >= 0) nametable_ram[index] = value;
-    else cart_pattern_write(address, value);
-  } else if (!cart_nametable_write(address, value)) {
-    nametable_ram[nametable_address(address)] = value;
-  }
+bool blanking() {
+  if (!rendering_enabled()) return true;
+  return ppu.scanline >= kPostRenderLine && ppu.scanline != prerender_line();
 }
 
-void increment_v() { ppu.v = (ppu.v + (ppu.inc32 ? 32 : 1)) & 0x7FFF; }
-
-void write_control(u8 value) {
-  advance_master_clock(2);
-  ppu.nmi_enable = value >> 7 & 1;
-  ppu.inc32 = value >> 2 & 1;
-  ppu.sprite16 = value >> 5 & 1;
-  ppu.sprite_table = value >> 3 & 1;
-  ppu.bg_table = value >> 4 & 1;
-  ppu.t = u16((ppu.t & ~0x0C00) | (value & 3) << 10);
-}
-
-void write_mask(u8 value) {
-  ppu.greyscale = value & 1;
-  ppu.show_bg8 = value >> 1 & 1;
-  ppu.show_spr8 = value >> 2 & 1;
-  ppu.show_bg = value >> 3 & 1;
-  ppu.show_spr = value >> 4 & 1;
-  ppu.emphasis = value >> 5;
-}
-
-void write_oam_data(u8 value) {
-  if (is_pal_refresh_line() || (rendering_enabled() && is_render_line())) {
-    ppu.oam_addr = u8((ppu.oam_addr + 4) & 0xFC);
-    return;
-  }
-  oam[ppu.oam_addr] = (ppu.oam_addr & 3) == 2 ? value & 0xE3 : value;
-  ++ppu.oam_addr;
-}
-
-void write_scroll(u8 value) {
-  if (!ppu.addr_latch) {
-    ppu.fine_x = value & 7;
-    ppu.t = u16((ppu.t & ~0x001F) | value >> 3);
-  } else {
-    ppu.t = u16((ppu.t & ~0x73E0) | (value & 7) << 12 | (value >> 3) << 5);
-  }
-  ppu.addr_latch ^= 1;
-}
-
-void write_address(u8 value) {
-  if (!ppu.addr_latch) {
-    ppu.t = u16((value & 0x3F) << 8 | (ppu.t & 0xFF));
-  } else {
-    ppu.t = u16((ppu.t & 0x7F00) | value);
+void commit_address_write() {
+  ppu.copy_v = 0;
+  if (ppu.w2006_delay && --ppu.w2006_delay == 0) {
     ppu.v = ppu.t;
+    ppu.vbus = ppu.t;
+    ppu.copy_v = 1;
   }
-  ppu.addr_latch ^= 1;
 }
 
-void write_data(u8 value) {
-  advance_master_clock(register_catch_up_ticks());
-  memory_write(ppu.v, value);
-  increment_v();
-}
-
-u8 read_status() {
-  const u8 vblank = ppu.vblank;
-  ppu.read2002 = 1;
-  advance_master_clock(register_catch_up_ticks());
-  ppu.addr_latch = 0;
-  return u8(vblank << 7 | (ppu.io_bus & 0x1F));
-}
-
-u8 read_oam_data() {
-  advance_master_clock(register_catch_up_ticks());
-  return oam[ppu.oam_addr];
-}
-
-u8 read_data() {
-  cart_ppu_data_read();
-  u8 result;
-  if ((ppu.v & 0x3FFF) < 0x3F00) {
-    result = ppu.read_buffer;
-    ppu.read_buffer = memory_read(ppu.v);
+void count_render_dots() {
+  if (rendering_enabled()) {
+    if (ppu.render_count < 5) ++ppu.render_count;
   } else {
-    const u8 mask = ppu.greyscale ? 0x30 : 0x3F;
-    result = u8((palette_ram[palette_index(ppu.v)] & mask) | (ppu.io_bus & 0xC0));
-    // The buffer takes the nametable byte underneath the palette.
-    ppu.read_buffer = memory_read(ppu.v & 0x2FFF);
+    ppu.vbus = ppu.v;
+    ppu.render_count = 0;
   }
-  ppu.io_bus = result;
-  advance_master_clock(register_catch_up_ticks());
-  increment_v();
-  return result;
+}
+
+void run_fetches() {
+  const bool fetch_line = is_render_line() || (ppu.scanline == kPostRenderLine && ppu.dot == 0);
+  if (!fetch_line || !(ppu.eval_bg || ppu.eval_spr)) return;
+  if (ppu.dot < 257 || ppu.dot > 320) background_fetch();
+}
+
+void full_dot_begin() {
+  const bool show_bg = ppu.show_bg;
+  const bool show_spr = ppu.show_spr;
+  commit_scroll_write();
+  update_scroll_counters();
+  run_line_begin();
+  skip_odd_frame_dot(show_bg || show_spr);
+  const u16 dot = ppu.dot;
+  if (dot == 1 && is_visible_line()) write_line_log();
+  if (hw.align != 1) copy_evaluation_enables(show_bg, show_spr);
+  memory_cycle_begin(blanking());
+  ppu.oam_latch = ppu.oam_buffer;
+  commit_address_write();
+  secondary_oam_countdown_begin();
+  sprite_dot_begin();
+  if (hw.align == 1) copy_evaluation_enables(ppu.show_bg, ppu.show_spr);
+  count_render_dots();
+  commit_mask_write();
+  shift_colour_pipeline();
+  run_fetches();
+  if (dot >= 1 && dot <= 256) {
+    if (is_visible_line()) compose_pixel();
+    if (is_render_line()) advance_sprite_units();
+  }
+  if (is_visible_line() && dot >= 4 && dot <= 259) write_frame_pixel();
+  memory_cycle_latch();
+  io_latch_decay();
+}
+
+void full_dot_end() {
+  shift_background();
+  secondary_oam_countdown_end();
+  commit_fetches();
+  commit_oam_buffer();
+  vblank_latch_end();
+  sprite_zero_pipeline();
+  memory_cycle_end();
+}
+
+// --- Idle path -------------------------------------------------------------------------------------
+
+void idle_dot_begin() {
+  run_line_begin();
+  ppu.blnk_latch = 1;
+  ppu.rd = 0;
+  cart_pattern_fetch_done(0);
+  ppu.pal_enable = (ppu.vbus & 0x3F00) == 0x3F00;
+  ppu.oam_latch = ppu.oam_buffer;
+  ppu.ale = 0;
+  ppu.copy_v = 0;
+  secondary_oam_countdown_begin();
+  sprite_idle_dot_begin();
+  ppu.render_count = 0;
+  ppu.vbus = ppu.v;
+  shift_colour_pipeline();
+  const u16 dot = ppu.dot;
+  if (dot >= 1 && dot <= 256) {
+    if (is_visible_line()) compose_idle_pixel();
+    if (is_render_line()) count_down_sprite_units();
+  }
+  if (is_visible_line() && dot >= 4 && dot <= 259) write_frame_pixel();
+  io_latch_decay();
+}
+
+void idle_dot_end() {
+  secondary_oam_countdown_end();
+  vblank_latch_end();
+  sprite_zero_pipeline();
+  ppu.ale = 0;
+  ppu.wr = 0;
+}
+
+// Nothing is pending that the idle path would skip.
+bool idle_path_allowed() {
+  if (is_pal_refresh_line() || rendering_enabled()) return false;
+  if (!memory_stages_at_rest() || ppu.commit) return false;
+  if (ppu.palc_v_left | ppu.palc_disabled | ppu.oamc_disabled_now | ppu.oamc_disabled) return false;
+  if (ppu.w2005_delay | ppu.w2006_delay | ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay)
+    return false;
+  return !(ppu.skipped_dot | ppu.instant_bg | ppu.instant_spr | ppu.eval_bg | ppu.eval_spr);
+}
+
+void decide_mode() { ppu_mode = idle_path_allowed() ? kModeIdle : kModeFull; }
+
+// PAL refresh lines never take the idle path. Rendering switched on without a register access
+// (a record edited from outside the machine) ends it too.
+bool begin_needs_decision() {
+  if (ppu_mode == kModeUndecided) return true;
+  if (ppu_mode == kModeIdle && rendering_enabled()) return true;
+  return region.region == kPal && ppu.scanline > 263;
 }
 
 }  // namespace
@@ -201,64 +345,69 @@ u8 read_data() {
 void ppu_power_on() {
   ppu = {};
   ppu.odd_frame = 1;
+  std::memset(ppu.oam2, 0xFF, sizeof ppu.oam2);
+  ppu.io_decay_next = kNoDeadline;
+  // The $2007 stages start at rest.
+  ppu.rl[1] = ppu.rl[3] = ppu.wl[1] = ppu.wl[3] = 1;
+  memory_at_rest = true;
+  ppu_mode = kModeUndecided;
   std::memset(oam, 0, sizeof oam);
   std::memset(nametable_ram, 0, sizeof nametable_ram);
   for (u32 i = 0; i < 2048; ++i) nametable_ram[i] = ((i >> 1) & 1) != ((i >> 4) & 1) ? 0x0F : 0xF0;
   std::memcpy(palette_ram, kPowerOnPalette, sizeof palette_ram);
+  std::memset(frame_pixels, 0, sizeof frame_pixels);
+  std::memset(line_log, 0, sizeof line_log);
+  std::memset(opacity_map, 0, sizeof opacity_map);
 }
 
 void ppu_dot_begin() {
-  const bool rendering = rendering_enabled();
-  if (zapper.port != 0) ++zapper.dot_clock;
-  advance_position();
-  // Every line event falls on dot 0, 1 or 340.
-  if (ppu.dot <= 1 || ppu.dot == 340) run_line_events();
-  ppu.vset_latch1 = !ppu.vset;
-  if (ppu.vset && !ppu.vset_latch2) ppu.vblank = 1;
-  if (ppu.read2002) {
-    ppu.read2002 = 0;
-    ppu.vblank = 0;
+  if (begin_needs_decision()) decide_mode();
+  if (ppu_mode == kModeIdle) {
+    idle_dot_begin();
+  } else {
+    full_dot_begin();
+    if (!rendering_enabled()) ppu_mode = kModeUndecided;
   }
-  if (ppu.scanline == 0 && ppu.dot <= 2) skip_odd_frame_dot(rendering);
+  if (cart.watches_ppu_bus) cart_ppu_bus(ppu.vbus);
 }
 
 void ppu_dot_end() {
-  ppu.vset = ppu.vblank_pending;
-  ppu.vset_latch2 = !ppu.vset_latch1;
-  ppu.vblank_pending = 0;
-}
-
-void ppu_write_register(u16 address, u8 value) {
-  ppu.io_bus = value;
-  switch (address & 7) {
-    case 0: write_control(value); break;
-    case 1: write_mask(value); break;
-    case 3: ppu.oam_addr = value; break;
-    case 4: write_oam_data(value); break;
-    case 5: write_scroll(value); break;
-    case 6: write_address(value); break;
-    case 7: write_data(value); break;
-    default: break;
+  if (ppu_mode == kModeUndecided) decide_mode();
+  if (ppu_mode == kModeIdle) {
+    idle_dot_end();
+  } else {
+    full_dot_end();
+    if (!rendering_enabled()) ppu_mode = kModeUndecided;
   }
-}
-
-u8 ppu_read_register(u16 address) {
-  switch (address & 7) {
-    case 2: ppu.io_bus = read_status(); break;
-    case 4: ppu.io_bus = read_oam_data(); break;
-    case 7: return read_data();
-    default: break;
-  }
-  return ppu.io_bus;
 }
 
 u16 ppu_scanline() { return ppu.scanline; }
 u16 ppu_dot() { return ppu.dot; }
 bool ppu_nmi_output() { return ppu.vblank && ppu.nmi_enable; }
 const char* ppu_implementation_name() { return "LLE"; }
+const u16* frame_buffer() { return frame_pixels; }
 
-void write_ppu_state_lines(std::FILE* out) { write_field_lines(out, "ppu.", kPpuFields, &ppu); }
+void write_ppu_state_lines(std::FILE* out) { write_field_lines(out, "ppu.", kPpuDumpFields, &ppu); }
 
-u64 ppu_hash_step(u64 h) { return combine(h, horner_field_bytes(kPpuFields, &ppu)); }
+u64 ppu_hash_step(u64 h) { return combine(h, horner_field_bytes(kPpuDumpFields, &ppu)); }
+
+void store_ppu_image(u8* image) {
+  std::memset(image, 0, kPpuRecordImageSize);
+  store_fields(kPpuFields, &ppu, image);
+  u8* memories = image + kPpuRecordImageSize;
+  std::memcpy(memories, oam, sizeof oam);
+  std::memcpy(memories + sizeof oam, palette_ram, sizeof palette_ram);
+  std::memcpy(memories + sizeof oam + sizeof palette_ram, nametable_ram, sizeof nametable_ram);
+}
+
+void load_ppu_image(const u8* image) {
+  load_fields(kPpuFields, image, &ppu);
+  const u8* memories = image + kPpuRecordImageSize;
+  std::memcpy(oam, memories, sizeof oam);
+  std::memcpy(palette_ram, memories + sizeof oam, sizeof palette_ram);
+  std::memcpy(nametable_ram, memories + sizeof oam + sizeof palette_ram, sizeof nametable_ram);
+  memory_at_rest = memory_stages_at_rest();
+  ppu_mode = kModeUndecided;
+}
 
 }  // namespace tw

@@ -1,0 +1,161 @@
+#include "ppu/ppu_background.h"
+
+#include "ppu/ppu_bus.h"
+#include "ppu/ppu_state.h"
+
+namespace tw {
+
+namespace {
+
+u16 nametable_fetch_address() { return u16(0x2000 | (ppu.v & 0x0FFF)); }
+
+// The read half of a nametable fetch takes its low address byte from the octal latch.
+void read_nametable() {
+  ppu.fetch_data = ppu_bus_access(u16(0x2000 | (ppu.v & 0x0F00) | ppu.octal_latch));
+}
+
+void read_pattern() {
+  ppu.fetch_data = ppu_bus_access(u16((ppu.par_chr & 0xFF00) | ppu.octal_latch));
+}
+
+u16 attribute_address() {
+  const u16 v = ppu.v;
+  return u16(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
+}
+
+void build_pattern_address() {
+  ppu.par_chr = u16(ppu.bg_table << 12 | (ppu.par_chr & 0x0FF0) | ((ppu.v >> 12) & 7));
+}
+
+void increment_coarse_x() {
+  if ((ppu.v & 0x1F) == 31)
+    ppu.v = u16((ppu.v & ~0x1F) ^ 0x0400);
+  else
+    ++ppu.v;
+}
+
+void fetch_phase(u32 phase) {
+  switch (phase) {
+    case 0: ppu.vbus = nametable_fetch_address(); break;
+    case 1:
+      read_nametable();
+      ppu.commit |= 1;
+      break;
+    case 2: ppu.vbus = attribute_address(); break;
+    case 3:
+      ppu.fetch_data = ppu_bus_access(u16(0x2300 | (ppu.v & 0x0C00) | ppu.octal_latch));
+      ppu.commit |= 2;
+      break;
+    case 4:
+      build_pattern_address();
+      ppu.vbus = ppu.par_chr;
+      break;
+    case 5:
+      read_pattern();
+      ppu.commit |= 4;
+      break;
+    case 6:
+      ppu.par_chr |= 8;
+      ppu.vbus = ppu.par_chr;
+      break;
+    default:
+      read_pattern();
+      ppu.commit |= 8;
+      break;
+  }
+}
+
+// Dots 0 and 337-340: the pattern address of the next line's first tile, and two nametable
+// fetches whose bytes go nowhere but to the bus.
+void idle_fetch() {
+  switch (ppu.dot) {
+    case 0:
+      build_pattern_address();
+      if (ppu.scanline != prerender_line()) ppu.vbus = ppu.par_chr;
+      break;
+    case 337:
+    case 339: ppu.vbus = nametable_fetch_address(); break;
+    case 338:
+      read_nametable();
+      ppu.commit |= 1;
+      break;
+    default: read_nametable(); break;
+  }
+}
+
+}  // namespace
+
+void vertical_increment() {
+  if (ppu.copy_v) {
+    ppu.v = ppu.w2006_value & ppu.w2006_old_v;
+    return;
+  }
+  if ((ppu.v & 0x7000) != 0x7000) {
+    ppu.v = u16(ppu.v + 0x1000);
+    return;
+  }
+  u16 v = ppu.v & ~0x7000;
+  u16 coarse_y = (v >> 5) & 31;
+  if (coarse_y == 29) {
+    coarse_y = 0;
+    v ^= 0x0800;
+  } else if (coarse_y == 31) {
+    coarse_y = 0;
+  } else {
+    ++coarse_y;
+  }
+  ppu.v = u16((v & ~0x03E0) | coarse_y << 5);
+}
+
+void horizontal_copy() { ppu.v = u16((ppu.v & 0x7BE0) | (ppu.t & 0x041F)); }
+
+void vertical_copy() { ppu.v = u16((ppu.t & 0x7BE0) | (ppu.v & 0x041F)); }
+
+void background_fetch() {
+  // The external latch holds the low address byte: it follows the bus while ALE is high.
+  if (ppu.ale && ppu.rd) ppu.octal_latch = u8(ppu.vbus);
+  const u16 dot = ppu.dot;
+  if ((dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336))
+    fetch_phase((dot - 1) & 7);
+  else
+    idle_fetch();
+  if (ppu.ale && !ppu.rd) ppu.octal_latch = u8(ppu.vbus);
+}
+
+void shift_background() {
+  const u16 dot = ppu.dot;
+  if (!is_render_line() || !rendering_enabled()) return;
+  if (!((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336))) return;
+  ppu.bg_lo = u16(ppu.bg_lo << 1);
+  ppu.bg_hi = u16(ppu.bg_hi << 1 | 1);
+  ppu.attr_lo = u16(ppu.attr_lo << 1 | (ppu.attr_latch & 1));
+  ppu.attr_hi = u16(ppu.attr_hi << 1 | (ppu.attr_latch >> 1 & 1));
+}
+
+void commit_fetches() {
+  const u8 commit = ppu.commit;
+  if (!commit) return;
+  if (commit & 1) {
+    // During the sprite fetches the tile number comes from the sprite being fetched.
+    const bool sprite_slot = ppu.dot >= 256 && ppu.dot <= 320;
+    const u8 tile = sprite_slot ? ppu.load_tile : u8(ppu.vbus);
+    ppu.par_chr = u16((ppu.par_chr & 0xF00F) | tile << 4);
+  }
+  if (commit & 2) {
+    u8 bits = ppu.fetch_data;
+    if (ppu.v & 0x02) bits >>= 2;
+    if (ppu.v & 0x40) bits >>= 4;
+    ppu.attribute = bits & 3;
+  }
+  if (commit & 4) ppu.lo_plane = ppu.fetch_data;
+  if (commit & 8) {
+    ppu.hi_plane = ppu.fetch_data;
+    ppu.attr_latch = ppu.attribute;
+    ppu.bg_lo = u16((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
+    ppu.bg_hi = u16((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
+    increment_coarse_x();
+  }
+  ppu.commit = 0;
+}
+
+}  // namespace tw

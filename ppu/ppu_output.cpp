@@ -1,0 +1,91 @@
+#include "ppu/ppu_output.h"
+
+#include "core/machine.h"
+#include "ppu/ppu.h"
+#include "ppu/ppu_bus.h"
+#include "ppu/ppu_sprite.h"
+
+namespace tw {
+
+namespace {
+
+// With rendering off the picture shows the backdrop, unless v points into palette space.
+u8 blanked_palette_index() {
+  if ((ppu.v & 0x3F00) != 0x3F00) return 0;
+  return palette_index(ppu.v);
+}
+
+struct BackgroundPixel {
+  u8 pixel;
+  u8 palette;
+};
+
+BackgroundPixel background_pixel(u32 x) {
+  if (!ppu.show_bg || (x < 8 && !ppu.show_bg8)) return {0, 0};
+  const u32 bit = 15u - ppu.fine_x;
+  const u8 pixel = u8((ppu.bg_hi >> bit & 1) << 1 | (ppu.bg_lo >> bit & 1));
+  if (!pixel) return {0, 0};
+  const u32 attr_bit = 7u - ppu.fine_x;
+  return {pixel, u8((ppu.attr_hi >> attr_bit & 1) << 1 | (ppu.attr_lo >> attr_bit & 1))};
+}
+
+// One hit per frame, never at x = 255 nor where the left column is clipped.
+void test_sprite_zero_hit(const SpritePixel& sprite, u8 background, u32 x) {
+  if (sprite.unit != 0 || !ppu.can_s0hit || !ppu.cur_has_s0 || !ppu.show_bg || !background) return;
+  if ((x < 8 && !ppu.show_spr8) || x >= 255) return;
+  ppu.s0hit_pending1 = 1;
+  ppu.can_s0hit = 0;
+}
+
+u8 output_emphasis() {
+  const u8 e = ppu.emphasis;
+  if (region.region != kPal) return e;
+  // PAL consoles wire the red and green emphasis lines the other way round.
+  return u8((e & 4) | (e & 1) << 1 | (e >> 1 & 1));
+}
+
+}  // namespace
+
+void compose_pixel() {
+  const u32 x = ppu.dot - 1u;
+  const BackgroundPixel bg = background_pixel(x);
+  opacity_map[ppu.scanline][x] = bg.pixel != 0;
+  u8 pixel = bg.pixel;
+  u8 palette = bg.palette;
+  SpritePixel sprite;
+  if (ppu.show_spr && (x >= 8 || ppu.show_spr8) && sprite_pixel(sprite)) {
+    test_sprite_zero_hit(sprite, bg.pixel, x);
+    if (!bg.pixel || !(sprite.attribute & 0x20)) {
+      pixel = sprite.pixel;
+      palette = u8(4 | (sprite.attribute & 3));
+    }
+  }
+  const u8 index = rendering_enabled() ? u8(pixel | palette << 2) : blanked_palette_index();
+  ppu.color[0] = palette_ram[index] & 0x3F;
+}
+
+void compose_idle_pixel() {
+  opacity_map[ppu.scanline][ppu.dot - 1u] = 0;
+  ppu.color[0] = palette_ram[blanked_palette_index()] & 0x3F;
+}
+
+void write_frame_pixel() {
+  const u32 x = ppu.dot - 4u;
+  const u8 value = ppu.greyscale ? ppu.color[3] & 0x30 : ppu.color[3];
+  const u16 code = u16(output_emphasis() << 6 | value);
+  frame_pixels[ppu.scanline * kFrameWidth + x] = code;
+  if (zapper.port && zapper_pixel_observer) zapper_pixel_observer(x, ppu.scanline, code);
+}
+
+void write_line_log() {
+  u8* record = line_log[ppu.scanline];
+  record[0] = u8(ppu.v);
+  record[1] = u8(ppu.v >> 8);
+  record[2] = ppu.fine_x;
+  record[3] = u8(ppu.sprite_table << 3 | ppu.bg_table << 4 | ppu.sprite16 << 5);
+  record[4] = u8(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
+                 ppu.show_spr << 4 | ppu.emphasis << 5);
+  record[5] = 0;
+}
+
+}  // namespace tw

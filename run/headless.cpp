@@ -6,6 +6,7 @@
 #include "persist/battery_save.h"
 #include "run/event_ring.h"
 #include "run/frame_loop.h"
+#include "run/memory_hash.h"
 #include "run/trace.h"
 
 namespace tw {
@@ -67,11 +68,12 @@ void print_summary(const Options& options, long frames_run) {
   if (native_enabled && cycles > 0 && native != cycles) print_interpreted_line(cycles);
 }
 
-bool write_state_file(const std::string& path) {
+// A dump that cannot be written is reported and the run goes on: the frames are still good.
+void write_text_file(const std::string& path, void (*write)(std::FILE*)) {
   std::FILE* out = open_output(path, "w");
-  if (!out) return false;
-  write_state_text(out);
-  return std::fclose(out) == 0;
+  if (!out) return;
+  write(out);
+  if (std::fclose(out) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
 bool write_ring_file(const Options& options) {
@@ -82,8 +84,10 @@ bool write_ring_file(const Options& options) {
   return std::fclose(out) == 0;
 }
 
-void write_frame_outputs(const Options& options, long t) {
-  if (t == options.state_frame && !options.state_out.empty()) write_state_file(options.state_out);
+void write_frame_outputs(const Options& options, const HeadlessFiles& files, long t) {
+  if (files.hash) write_hash_line(files.hash, t);
+  if (t == options.state_frame && !options.state_out.empty()) write_text_file(options.state_out, write_state_text);
+  if (t == options.mem_frame && !options.mem_out.empty()) write_text_file(options.mem_out, write_mem_dump);
 }
 
 // Every exit after power-on passes here, so a failing run still keeps the player's saves.
@@ -110,7 +114,7 @@ int run_headless(const Options& options, const SavePaths& saves) {
   while (t < options.frames) {
     trace.sink = t == options.trace_frame ? files.trace : nullptr;
     run_frame();
-    write_frame_outputs(options, t);
+    write_frame_outputs(options, files, t);
     ++t;
   }
   trace.sink = nullptr;

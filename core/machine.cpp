@@ -8,6 +8,7 @@
 #include "cart/mapper.h"
 #include "core/field_table.h"
 #include "core/hashes.h"
+#include "ppu/colour_table.h"
 #include "ppu/ppu.h"
 #include "run/event_ring.h"
 #include "run/trace.h"
@@ -125,6 +126,7 @@ bool set_zapper_port(int port) {
 }
 
 void power_on(int alignment) {
+  colour_table_build();
   hw = {};
   region.region = region_setting;
   region.phase = region_setting == kPal ? u8(alignment % 5) : 0;

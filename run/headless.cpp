@@ -4,9 +4,11 @@
 
 #include "core/machine.h"
 #include "persist/battery_save.h"
+#include "ppu/colour_table.h"
 #include "run/event_ring.h"
 #include "run/frame_loop.h"
 #include "run/memory_hash.h"
+#include "run/png_writer.h"
 #include "run/trace.h"
 
 namespace tw {
@@ -84,9 +86,26 @@ bool write_ring_file(const Options& options) {
   return std::fclose(out) == 0;
 }
 
+// "shot.png" after frame 60 becomes "shot_00060.png"; a name without an extension gets ".png".
+std::string numbered_path(const std::string& path, long frame_number) {
+  const size_t separator = path.find_last_of("/\\");
+  const size_t dot = path.find_last_of('.');
+  const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+  const size_t stem = has_extension ? dot : path.size();
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "_%05ld", frame_number);
+  return path.substr(0, stem) + suffix + (has_extension ? path.substr(dot) : ".png");
+}
+
+void write_screenshot(const std::string& path) {
+  if (!write_png(path.c_str(), frame_rgb(), 256, 240)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
 void write_frame_outputs(const Options& options, const HeadlessFiles& files, long t) {
   if (files.hash) write_hash_line(files.hash, t);
   if (t == options.state_frame && !options.state_out.empty()) write_text_file(options.state_out, write_state_text);
+  if (options.shot_every > 0 && t % options.shot_every == 0 && !options.screenshot.empty())
+    write_screenshot(numbered_path(options.screenshot, t));
   if (t == options.mem_frame && !options.mem_out.empty()) write_text_file(options.mem_out, write_mem_dump);
 }
 
@@ -119,8 +138,10 @@ int run_headless(const Options& options, const SavePaths& saves) {
   }
   trace.sink = nullptr;
   print_summary(options, t);
-  const int code = write_ring_file(options) ? 0 : kExitError;
-  return finish(saves, files, code);
+  if (!write_ring_file(options)) return finish(saves, files, kExitError);
+  close_files(files);
+  if (!options.screenshot.empty()) write_screenshot(options.screenshot);
+  return finish(saves, files, 0);
 }
 
 }  // namespace tw

@@ -2,6 +2,8 @@
 // start-up checks that end with exit code 2.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/test_support.h"
 
 namespace tw::test {
@@ -114,6 +116,28 @@ TEST(CommandLine, RefusedImagesAndBoards) {
   EXPECT_EQ(extra.out, "ppu: implementation=LLE (build-fixed)\n");
   EXPECT_EQ(extra.err, "--extra-scanlines requires an MMC1 or MMC3 cartridge\n");
   EXPECT_EQ(run_cli({nrom_image(), "--frames", "0", "--extra-scanlines", "0"}).code, 0);
+}
+
+TEST(CommandLine, NumberedScreenshotsAndTheFinalOne) {
+  const std::string folder = temp_path("shots");
+  std::filesystem::create_directory(folder);
+  const CliResult result =
+      run_cli({nrom_image(), "--frames", "3", "--screenshot", folder + "/out.png", "--shot-every", "2"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  for (const char* name : {"out_00000.png", "out_00002.png", "out.png"})
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out_00001.png"));
+  run_cli({nrom_image(), "--frames", "1", "--screenshot", folder + "/plain", "--shot-every", "1"});
+  EXPECT_TRUE(std::filesystem::exists(folder + "/plain_00000.png"));
+}
+
+TEST(CommandLine, OutputFilesThatCannotBeOpenedEndTheRun) {
+  for (const char* option : {"--hash-out", "--trace-out"}) {
+    const CliResult result =
+        run_cli({nrom_image(), "--frames", "1", "--trace-frame", "0", option, "/nonexistent/x.txt"});
+    EXPECT_EQ(result.code, 2) << option;
+    EXPECT_EQ(result.err, "cannot write /nonexistent/x.txt\n") << option;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "frontend/presentation.h"
 #include "native/native_code.h"
 #include "run/event_ring.h"
 
@@ -33,12 +34,16 @@ void interpret_one_instruction() {
 // RAM views are not compiled into this build, so every frame reports none entered or validated.
 void end_frame() {
   ring_event(kRingViewFrame, 0, 0);
+  presentation_frame_ended();
   frame.frames += 1;
 }
 
 }  // namespace
 
-void prepare_frames() { request_reset(); }
+void prepare_frames() {
+  request_reset();
+  presentation_frame_ended();
+}
 
 void step() {
   if (cpu.jammed) {

@@ -11,6 +11,7 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "core/machine.h"
+#include "frontend/presentation.h"
 #include "native/native_code.h"
 #include "persist/battery_save.h"
 #include "ppu/ppu.h"
@@ -98,6 +99,7 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   power_on(options.alignment);
   if (options.zapper_port >= 0) set_zapper_port(options.zapper_port);
   prepare_frames();
+  if (options.present_width > 0) set_drawable_size(options.present_width, options.present_height);
   return -1;
 }
 

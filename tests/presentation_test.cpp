@@ -1,0 +1,50 @@
+// Presented widths of the view modes and the pillarboxed picture.
+#include <gtest/gtest.h>
+
+#include "frontend/presentation.h"
+#include "run/event_ring.h"
+
+namespace tw {
+namespace {
+
+TEST(Presentation, FitWidthFollowsTheDrawableAspect) {
+  struct Case {
+    int width, height, presented;
+  };
+  const Case cases[] = {{1920, 1080, 426}, {2560, 1080, 568}, {3840, 1080, 854},
+                        {640, 480, 320},   {800, 800, 256},   {0, 0, 256}};
+  set_view_mode(kViewFit);
+  for (const Case& c : cases) {
+    set_drawable_size(c.width, c.height);
+    EXPECT_EQ(presented_width(), c.presented) << c.width << "x" << c.height;
+  }
+  set_view_mode(kViewStock);
+  EXPECT_EQ(presented_width(), 256);
+}
+
+TEST(Presentation, WideModesCentreTheConsolePicture) {
+  ring_clear();
+  set_view_mode(kView16x9);
+  EXPECT_EQ(presented_width(), 426);
+  EXPECT_EQ(native_x0(), 85);
+  EXPECT_EQ(ring_total(kRingVideo), 1u);
+  set_view_mode(kView16x9);  // no change, no event
+  EXPECT_EQ(ring_total(kRingVideo), 1u);
+  set_view_mode(7);  // ignored
+  EXPECT_EQ(view_mode(), kView16x9);
+
+  presentation_frame_ended();
+  const u64 before = presentation_counters().pillarboxed;
+  const Picture first = picture();
+  picture();  // the same frame is not composed twice
+  EXPECT_EQ(presentation_counters().pillarboxed, before + 1);
+  ASSERT_EQ(first.width, 426);
+  EXPECT_EQ(first.pixels[0], 0xFF000000u);
+  EXPECT_EQ(first.pixels[425], 0xFF000000u);
+  set_view_mode(kViewStock);
+  EXPECT_STREQ(view_mode_name(kView21x9), "21:9");
+  EXPECT_STREQ(view_mode_name(9), "?");
+}
+
+}  // namespace
+}  // namespace tw

@@ -90,12 +90,12 @@ Picture picture() {
     return {frame_rgb(), kStockWidth, kHeight};
   }
   if (fresh) {
-    const u32* frame = frame_rgb();
+    const u32* console_frame = frame_rgb();
     const int x0 = native_x0();
     for (int y = 0; y < kHeight; ++y) {
       u32* row = wide_picture + y * width;
       for (int x = 0; x < width; ++x) row[x] = 0xFF000000u;
-      for (int x = 0; x < kStockWidth; ++x) row[x0 + x] = frame[y * kStockWidth + x];
+      for (int x = 0; x < kStockWidth; ++x) row[x0 + x] = console_frame[y * kStockWidth + x];
     }
     ++state.counters.pillarboxed;
   }

@@ -69,6 +69,22 @@ int check_barcode(const Options& options) {
   return -1;
 }
 
+// Options whose machinery this build does not have yet are refused rather than silently ignored,
+// so that no run reports success for files it never wrote or read.
+int refuse_missing_features(const Options& options) {
+  const std::pair<const char*, bool> features[] = {
+      {"--save-state", !options.save_states.empty()}, {"--load-state", !options.load_state.empty()},
+      {"--miss-log", !options.miss_log.empty()},       {"--capture-log", !options.capture_log.empty()},
+      {"--ram-view-list", !options.ram_view_list.empty()},
+  };
+  for (const auto& [name, given] : features) {
+    if (!given) continue;
+    std::fprintf(stderr, "%s is not available in this build\n", name);
+    return kExitError;
+  }
+  return -1;
+}
+
 int choose_region(const Options& options) {
   const int chosen = options.region >= 0 ? options.region : kNtsc;
   if (!set_region(chosen)) return refuse("PAL timing is not supported for FDS\n");
@@ -89,6 +105,7 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   }
   if (!options.headless)
     return refuse("this build has no window frontend; give --headless or another headless option\n");
+  if ((code = refuse_missing_features(options)) >= 0) return code;
   if ((code = load_image(options)) >= 0) return code;
   if (!check_build(options.region == kPal)) return kExitError;
   if ((code = choose_and_load_saves(options, saves)) >= 0) return code;

@@ -64,6 +64,9 @@ TEST(CommandLine, RejectedValuesPrintTheirMessageAndExitTwo) {
       {{"--frames", "0", "--barcode", "12345670"},
        "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n"},
       {{"--frames", "0", "--save-file", nrom_image()}, "save files must be different from the ROM image\n"},
+      {{"--frames", "0", "--save-state", "5:x.state"}, "--save-state is not available in this build\n"},
+      {{"--frames", "0", "--miss-log", "miss.log"}, "--miss-log is not available in this build\n"},
+      {{"--align", "1"}, "this build has no window frontend; give --headless or another headless option\n"},
   };
   for (const RejectCase& c : cases) {
     std::vector<std::string> args = {nrom_image()};

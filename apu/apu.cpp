@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "apu/apu_channels.h"
+#include "apu/apu_dmc.h"
+#include "apu/audio_output.h"
 #include "cart/mapper.h"
 #include "core/dma.h"
 #include "core/field_table.h"
@@ -71,6 +74,44 @@ const Field kApuFields[] = {
 
 #undef APU_FIELD
 
+// The tone channels are saved but are not part of the state text or the hash.
+#define CHANNEL_FIELD(Channel, member, image_offset) TW_FIELD(Channel, member, image_offset, FieldText::none)
+
+const Field kPulseFields[] = {
+    CHANNEL_FIELD(PulseChannel, period, 0),        CHANNEL_FIELD(PulseChannel, timer, 2),
+    CHANNEL_FIELD(PulseChannel, step, 4),          CHANNEL_FIELD(PulseChannel, env_start, 5),
+    CHANNEL_FIELD(PulseChannel, env_divider, 6),   CHANNEL_FIELD(PulseChannel, env_decay, 7),
+    CHANNEL_FIELD(PulseChannel, sweep_divider, 8), CHANNEL_FIELD(PulseChannel, sweep_reload, 9),
+};
+
+const Field kTriangleFields[] = {
+    CHANNEL_FIELD(TriangleChannel, period, 0),        CHANNEL_FIELD(TriangleChannel, timer, 2),
+    CHANNEL_FIELD(TriangleChannel, step, 4),          CHANNEL_FIELD(TriangleChannel, linear, 5),
+    CHANNEL_FIELD(TriangleChannel, linear_reload, 6), CHANNEL_FIELD(TriangleChannel, output, 7),
+};
+
+const Field kNoiseFields[] = {
+    CHANNEL_FIELD(NoiseChannel, period, 0),      CHANNEL_FIELD(NoiseChannel, timer, 2),
+    CHANNEL_FIELD(NoiseChannel, lfsr, 4),        CHANNEL_FIELD(NoiseChannel, env_start, 6),
+    CHANNEL_FIELD(NoiseChannel, env_divider, 7), CHANNEL_FIELD(NoiseChannel, env_decay, 8),
+};
+
+#undef CHANNEL_FIELD
+
+constexpr u32 kPulse1ImageOffset = 94;
+constexpr u32 kPulse2ImageOffset = 104;
+constexpr u32 kTriangleImageOffset = 114;
+constexpr u32 kNoiseImageOffset = 122;
+
+// Frame-counter cycle counts at which its events fall.
+struct FrameSchedule {
+  u16 quarter1, half2, quarter3;
+  u16 irq_first, irq_last_clock, four_step_end;  // four-step mode
+  u16 five_step_clock, five_step_end;           // five-step mode
+};
+constexpr FrameSchedule kNtscSchedule{7456, 14912, 22370, 29827, 29828, 29829, 37280, 37281};
+constexpr FrameSchedule kPalSchedule{8312, 16626, 24938, 33251, 33252, 33253, 41564, 41565};
+
 // A read shifts its port two cycles later; while the strobe is high the ports follow the buttons,
 // reloaded on get cycles.
 void clock_controller_ports() {
@@ -94,13 +135,61 @@ void clock_controller_ports() {
 
 // A $4015 read asks for the frame interrupt to clear; it does so on the next put cycle.
 void apply_frame_irq_clear() {
-  if (!apu.put || !apu.frame_irq_clear) return;
+  if (!apu.frame_irq_clear) return;
   apu.frame_irq_clear = 0;
   apu.frame_irq_out = 0;
   apu.frame_irq = 0;
 }
 
-u8 length_counter(int unit) { return apu.len[unit * 5]; }
+void clock_quarter_and_half() { apu.quarter = apu.half = 1; }
+
+void four_step_events(const FrameSchedule& s, u16 c) {
+  if (c == s.irq_first) {
+    apu.frame_irq = 1;
+  } else if (c == s.irq_last_clock) {
+    clock_quarter_and_half();
+    apu.frame_irq = 1;
+    if (!apu.irq_inhibit) apu.frame_irq_out = 1;
+  } else if (c == s.four_step_end) {
+    apu.frame_irq = !apu.irq_inhibit;
+    if (!apu.irq_inhibit) apu.frame_irq_out = 1;
+    apu.counter = 0;
+  }
+}
+
+void five_step_events(const FrameSchedule& s, u16 c) {
+  if (c == s.five_step_clock) clock_quarter_and_half();
+  else if (c == s.five_step_end) apu.counter = 0;
+}
+
+// A $4017 write restarts the count a few cycles later.
+void clock_frame_counter() {
+  u16 c = apu.counter;
+  if (apu.reset_delay >= 0 && --apu.reset_delay < 0) c = 0;
+  apu.counter = u16(c + 1);
+  const FrameSchedule& s = region.region == kPal ? kPalSchedule : kNtscSchedule;
+  if (c == s.quarter1 || c == s.quarter3) apu.quarter = 1;
+  else if (c == s.half2) clock_quarter_and_half();
+  else if (apu.five_step) five_step_events(s, c);
+  else four_step_events(s, c);
+}
+
+void mix_channel_levels() {
+  mix_apu_cycle(pulse_level(0), pulse_level(1), triangle_level(), noise_level(), apu.dmc_level);
+}
+
+void write_frame_counter(u8 value) {
+  apu.five_step = value >> 7;
+  apu.irq_inhibit = (value >> 6) & 1;
+  if (apu.five_step) clock_quarter_and_half();
+  if (apu.irq_inhibit) apu.frame_irq = apu.frame_irq_out = 0;
+  apu.reset_delay = apu.put ? 3 : 4;
+}
+
+void write_status(u8 value) {
+  write_dmc_enable(value);
+  set_length_units_enabled(value & 0x0F);
+}
 
 }  // namespace
 
@@ -115,16 +204,47 @@ void apu_power_on() {
   apu.dmc_out_silent = 1;
   apu.dmc_bits = 8;
   apu.dmc_silent = 1;
+  tone_channels_power_on();
 }
 
 void apu_clock() {
   clock_controller_ports();
-  apply_frame_irq_clear();
+  if (apu.put) {
+    apply_frame_irq_clear();
+    count_dmc_start_delay();
+  } else {
+    clock_dmc_output();
+  }
+  count_dmc_enable_delay();
+  clock_frame_counter();
+  const bool sound = audio_output.on;
+  if (sound && apu.quarter) clock_envelopes_and_linear_counter();
+  if (sound && apu.half) clock_sweeps();
+  clock_length_units();
+  apu.quarter = apu.half = 0;
+  if (sound) {
+    clock_channel_timers();
+    mix_channel_levels();
+  }
   apu.put ^= 1;
 }
 
 void apu_write(u16 address, u8 value) {
+  if (address < 0x4010) {
+    apu.reg[address & 0xF] = value;
+    write_tone_register(address, value);
+    return;
+  }
   switch (address) {
+    case 0x4010: case 0x4011: case 0x4012: case 0x4013:
+      write_dmc_register(address, value);
+      break;
+    case 0x4015:
+      write_status(value);
+      break;
+    case 0x4017:
+      write_frame_counter(value);
+      break;
     case 0x4014:
       start_oam_dma(value);
       break;
@@ -141,7 +261,7 @@ u8 apu_read_status() {
   u8 status = u8(apu.dmc_irq << 7 | apu.frame_irq << 6 | (hw.internal_bus & 0x20));
   if (apu.dmc_bytes > 0 && apu.dmc_enable) status |= 0x10;
   for (int unit = 0; unit < 4; ++unit)
-    if (length_counter(unit) != 0) status |= u8(1 << unit);
+    if (length_byte(unit, kLenCounter) != 0) status |= u8(1 << unit);
   apu.frame_irq_clear = 1;
   return status;
 }
@@ -158,8 +278,18 @@ u64 apu_hash_step(u64 h) { return combine(h, horner_field_bytes(kApuFields, &apu
 void store_apu_image(u8* image) {
   std::memset(image, 0, kApuImageSize);
   store_fields(kApuFields, &apu, image);
+  store_fields(kPulseFields, &apu.pulse[0], image + kPulse1ImageOffset);
+  store_fields(kPulseFields, &apu.pulse[1], image + kPulse2ImageOffset);
+  store_fields(kTriangleFields, &apu.triangle, image + kTriangleImageOffset);
+  store_fields(kNoiseFields, &apu.noise, image + kNoiseImageOffset);
 }
 
-void load_apu_image(const u8* image) { load_fields(kApuFields, image, &apu); }
+void load_apu_image(const u8* image) {
+  load_fields(kApuFields, image, &apu);
+  load_fields(kPulseFields, image + kPulse1ImageOffset, &apu.pulse[0]);
+  load_fields(kPulseFields, image + kPulse2ImageOffset, &apu.pulse[1]);
+  load_fields(kTriangleFields, image + kTriangleImageOffset, &apu.triangle);
+  load_fields(kNoiseFields, image + kNoiseImageOffset, &apu.noise);
+}
 
 }  // namespace tw

@@ -5,6 +5,30 @@
 
 namespace tw {
 
+// Tone channels. Their state is saved with the record but is not part of its state text.
+struct PulseChannel {
+  u16 period;  // 11 bits
+  u16 timer;
+  u8 step;  // 0..7
+  u8 env_start, env_divider, env_decay;
+  u8 sweep_divider, sweep_reload;
+};
+
+struct TriangleChannel {
+  u16 period;
+  u16 timer;
+  u8 step;  // 0..31
+  u8 linear, linear_reload;
+  u8 output;  // held level; periods 0 and 1 freeze it
+};
+
+struct NoiseChannel {
+  u16 period;  // CPU cycles from the region's table
+  u16 timer;
+  u16 lfsr;  // 15 bits
+  u8 env_start, env_divider, env_decay;
+};
+
 // The audio unit's record. The fields are those of its state text ("apu.%s"), in that order; the
 // DMA units and the controller ports keep their state here too because they share its put/get
 // alternation.
@@ -50,9 +74,17 @@ struct ApuState {
   u8 shift[2];        // bit 7 is the next bit a port reports
   u8 shift_delay[2];  // CPU cycles until a port shifts after a read; 0 idle
   u8 buttons[2];      // bit 7 is reported first
+  PulseChannel pulse[2];
+  TriangleChannel triangle;
+  NoiseChannel noise;
 };
 
 extern ApuState apu;
+
+// The four length units in `len`, five bytes each.
+enum LengthUnit : u8 { kLengthPulse1 = 0, kLengthPulse2 = 1, kLengthTriangle = 2, kLengthNoise = 3 };
+enum LengthByte : u8 { kLenCounter = 0, kLenHalt = 1, kLenReloadPending = 2, kLenReloadValue = 3, kLenEnabled = 4 };
+inline u8& length_byte(int unit, LengthByte which) { return apu.len[unit * 5 + which]; }
 
 // Size of the audio unit's save-state image.
 constexpr size_t kApuImageSize = 132;

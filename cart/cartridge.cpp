@@ -59,6 +59,52 @@ constexpr Field kVrcTable[] = {
     TW_FIELD(R, last_write_cycle, 0x207D8, FieldText::none),
 };
 
+// The MMC5 block starts at 0x20820; its pulse channels follow from 0x2086E.
+using M5 = Mmc5State;
+constexpr Field kMmc5Table[] = {
+    TW_FIELD(M5, prg_mode, 0x20820, FieldText::none),
+    TW_FIELD(M5, chr_mode, 0x20821, FieldText::none),
+    TW_FIELD(M5, ram_protect1, 0x20822, FieldText::none),
+    TW_FIELD(M5, ram_protect2, 0x20823, FieldText::none),
+    TW_FIELD(M5, exram_mode, 0x20824, FieldText::none),
+    TW_FIELD(M5, nametable_map, 0x20825, FieldText::none),
+    TW_FIELD(M5, fill_tile, 0x20826, FieldText::none),
+    TW_FIELD(M5, fill_attr, 0x20827, FieldText::none),
+    TW_FIELD(M5, prg_reg, 0x20828, FieldText::none),
+    TW_FIELD(M5, chr_upper, 0x2082D, FieldText::none),
+    TW_FIELD(M5, chr_last_bg, 0x2082E, FieldText::none),
+    TW_FIELD(M5, ppu_ctrl, 0x2082F, FieldText::none),
+    TW_FIELD(M5, chr_reg, 0x20830, FieldText::none),
+    TW_FIELD(M5, timer_start_cycle, 0x20848, FieldText::none),
+    TW_FIELD(M5, ppu_mask, 0x20850, FieldText::none),
+    TW_FIELD(M5, split_ctrl, 0x20851, FieldText::none),
+    TW_FIELD(M5, split_scroll, 0x20852, FieldText::none),
+    TW_FIELD(M5, split_bank, 0x20853, FieldText::none),
+    TW_FIELD(M5, split_y, 0x20854, FieldText::none),
+    TW_FIELD(M5, irq_compare, 0x20855, FieldText::none),
+    TW_FIELD(M5, irq_enable, 0x20856, FieldText::none),
+    TW_FIELD(M5, irq_pending, 0x20857, FieldText::none),
+    TW_FIELD(M5, in_frame, 0x20858, FieldText::none),
+    TW_FIELD(M5, scanline, 0x20859, FieldText::none),
+    TW_FIELD(M5, fetch_count, 0x2085A, FieldText::none),
+    TW_FIELD(M5, last_fetch_addr, 0x2085C, FieldText::none),
+    TW_FIELD(M5, repeats, 0x2085E, FieldText::none),
+    TW_FIELD(M5, split_tile, 0x2085F, FieldText::none),
+    TW_FIELD(M5, exram_attr, 0x20860, FieldText::none),
+    TW_FIELD(M5, mul_a, 0x20861, FieldText::none),
+    TW_FIELD(M5, mul_b, 0x20862, FieldText::none),
+    TW_FIELD(M5, pin_direction, 0x20863, FieldText::none),
+    TW_FIELD(M5, pin_data, 0x20864, FieldText::none),
+    TW_FIELD(M5, timer_running, 0x20865, FieldText::none),
+    TW_FIELD(M5, timer_irq, 0x20866, FieldText::none),
+    TW_FIELD(M5, fetch_gate, 0x20867, FieldText::none),
+    TW_FIELD(M5, timer, 0x20868, FieldText::none),
+    TW_FIELD(M5, idle_cycles, 0x2086A, FieldText::none),
+    TW_FIELD(M5, pcm_mode, 0x2086B, FieldText::none),
+    TW_FIELD(M5, pcm_level, 0x2086C, FieldText::none),
+    TW_FIELD(M5, pcm_irq, 0x2086D, FieldText::none),
+};
+
 // Describe the loaded image; saved for completeness, never restored.
 constexpr Field kLayoutTable[] = {
     TW_FIELD(CartridgeState, prg_size, 0x08, FieldText::none),
@@ -164,6 +210,7 @@ void store_cart_image(u8* image) {
   store_fields(kPatternLatchTable, &cart.regs, image);
   store_fields(kVrcTable, &cart.regs, image);
   store_fields(kRegisterImageTable, &cart.regs, image);
+  store_fields(kMmc5Table, &cart.regs.mmc5, image);
 }
 
 void load_cart_image(const u8* image) {
@@ -175,6 +222,7 @@ void load_cart_image(const u8* image) {
   load_fields(kPatternLatchTable, image, &cart.regs);
   load_fields(kVrcTable, image, &cart.regs);
   load_fields(kRegisterImageTable, image, &cart.regs);
+  load_fields(kMmc5Table, image, &cart.regs.mmc5);
   keep_windows_in_memory();
 }
 
@@ -182,5 +230,6 @@ const std::span<const Field> kCartWindowFields{kWindowTable};
 const std::span<const Field> kCommonRegisterFields{kCommonRegisterTable};
 const std::span<const Field> kPatternLatchFields{kPatternLatchTable};
 const std::span<const Field> kVrcFields{kVrcTable};
+const std::span<const Field> kMmc5Fields{kMmc5Table};
 
 }  // namespace tw

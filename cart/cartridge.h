@@ -47,6 +47,38 @@ constexpr u32 kPrgOpen = 0x40000000u;
 
 constexpr u32 kWorkRamCapacity = 128 * 1024;
 
+// MMC5: banking, ExRAM, split screen, the fetch-watching line detector, multiplier, timer and
+// the PCM channel's register side.
+struct Mmc5State {
+  u8 prg_mode, chr_mode;
+  u8 ram_protect1, ram_protect2;
+  u8 exram_mode;
+  u8 nametable_map;  // 2 bits per quadrant
+  u8 fill_tile, fill_attr;
+  u8 prg_reg[5];     // $5113-$5117
+  u8 chr_upper;      // $5130
+  u8 chr_last_bg;    // the last CHR register written was one of $5128-$512B
+  u8 ppu_ctrl, ppu_mask;
+  u16 chr_reg[12];   // 1 KiB page numbers; 8-11 are the background set
+  u64 timer_start_cycle;
+  u8 split_ctrl, split_scroll, split_bank, split_y;
+  u8 irq_compare, irq_enable, irq_pending;
+  u8 in_frame;
+  u8 scanline;
+  u16 fetch_count;     // fetches since the current line started
+  u16 last_fetch_addr;
+  u8 repeats;          // consecutive fetches of one nametable address
+  u8 split_tile;
+  u8 exram_attr;       // ExRAM byte of the current tile (extended attribute mode)
+  u8 mul_a, mul_b;
+  u8 pin_direction, pin_data;  // MMC5A $5207, $5208
+  u8 timer_running, timer_irq;
+  u8 fetch_gate;       // a fetch was already seen under the current read strobe
+  u16 timer;
+  u8 idle_cycles;      // CPU cycles since the PPU last read
+  u8 pcm_mode, pcm_level, pcm_irq;
+};
+
 // Board registers: cleared by board reset.
 struct BoardRegisters {
   u8 shift, shift_count, ctrl, chr0, chr1, prg;
@@ -62,6 +94,7 @@ struct BoardRegisters {
   u8 irq_mode;
   u64 last_write_cycle;
   u64 a12_low_cycle;
+  Mmc5State mmc5;
 };
 
 struct CartridgeState {

@@ -15,5 +15,7 @@ extern const std::span<const Field> kCommonRegisterFields;
 extern const std::span<const Field> kPatternLatchFields;
 // Konami-style CHR registers and the 16-bit / prescaled IRQ counter.
 extern const std::span<const Field> kVrcFields;
+// The MMC5 block: hashed and saved, not part of the state text.
+extern const std::span<const Field> kMmc5Fields;
 
 }  // namespace tw

@@ -3,6 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cart/boards/discrete.h"
+#include "cart/boards/mmc1.h"
+#include "cart/boards/mmc2_mmc4.h"
+#include "cart/boards/mmc3.h"
+#include "cart/boards/mmc5.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "core/field_table.h"
@@ -73,9 +78,16 @@ bool board_hashes_eeproms(u16 board) {
 u32 prg_page_mask() { return cart.prg_pages - 1; }
 u32 chr_page_mask() { return cart.chr_pages - 1; }
 
+// A ROM whose size is not a power of two leaves filler at the end of its buffer; bank numbers
+// that land there wrap onto the ROM instead of running filler bytes.
+u32 rom_page(u32 page) {
+  page &= prg_page_mask();
+  const u32 rom_pages = (cart.prg_size + 0xFFFu) >> 12;
+  return page < rom_pages || rom_pages == 0 ? page : page % rom_pages;
+}
+
 void map_prg_pages(u32 first_window, u32 count, u32 first_page) {
-  for (u32 i = 0; i < count; ++i)
-    cart.prg_off[first_window + i] = ((first_page + i) & prg_page_mask()) << 12;
+  for (u32 i = 0; i < count; ++i) cart.prg_off[first_window + i] = rom_page(first_page + i) << 12;
 }
 
 void map_chr_pages(u32 first_window, u32 count, u32 first_page) {
@@ -88,18 +100,20 @@ void close_prg_windows() {
   for (u32& entry : cart.prg_off) entry = kPrgOpen;
 }
 
-void nrom_power_on() {
-  set_prg_32k(0);
-  set_chr_8k(0);
-}
-
 void board_power_on() {
   if (cart.prg.empty()) {
     close_prg_windows();
     return;
   }
   switch (cart.board) {
-    case 0: nrom_power_on(); break;
+    case 0: case 2: case 3: case 7: case 13: case 66: case 94: discrete_power_on(); break;
+    case 34:
+      if (!board34_is_nina001()) discrete_power_on();
+      break;
+    case 1: case 155: mmc1_power_on(); break;
+    case 4: case 118: case 119: mmc3_power_on(); break;
+    case 5: mmc5_power_on(); break;
+    case 9: case 10: mmc2_mmc4_power_on(); break;
     default: break;
   }
 }
@@ -138,15 +152,32 @@ void wram_window_write(u16 address, u8 value) {
 }
 
 // Board registers and ports in $4020-$7FFF; true when the board answered.
-bool board_read(u16, u8&) {
+bool board_read(u16 address, u8& value) {
   switch (cart.board) {
+    case 5: return mmc5_read(address, value);
     default: return false;
   }
 }
 
+// Boards whose registers fill $8000-$FFFF and nothing below.
+bool prg_space_register_write(void (*write)(u16, u8), u16 address, u8 value) {
+  if (address < 0x8000) return false;
+  write(address, value);
+  return true;
+}
+
 // Board registers; true when the board claimed the write.
-bool board_write(u16, u8) {
+bool board_write(u16 address, u8 value) {
   switch (cart.board) {
+    case 1: case 155: return prg_space_register_write(mmc1_write, address, value);
+    case 2: case 3: case 7: case 13: case 66: case 94:
+      return prg_space_register_write(discrete_write, address, value);
+    case 34:
+      if (board34_is_nina001()) return false;
+      return prg_space_register_write(discrete_write, address, value);
+    case 4: case 118: case 119: return prg_space_register_write(mmc3_write, address, value);
+    case 5: return mmc5_write(address, value);
+    case 9: case 10: return prg_space_register_write(mmc2_mmc4_write, address, value);
     default: return false;
   }
 }
@@ -164,9 +195,10 @@ u16 mirroring_page(u16 address) {
   }
 }
 
+// MMC5 among them: its nametable map picks the RAM page per quadrant.
 bool board_drives_ciram_a10(u16 board) {
   switch (board) {
-    case 19: case 24: case 26: case 95: case 118: case 158: case 207:
+    case 5: case 19: case 24: case 26: case 95: case 118: case 158: case 207:
       return true;
     default:
       return false;
@@ -256,6 +288,7 @@ u64 board_hash_step(u64 h) {
   if (board_hashes_pattern_latch(cart.board))
     b = horner_field_values(kPatternLatchFields, &cart.regs, b);
   if (board_hashes_vrc_fields(cart.board)) b = horner_field_values(kVrcFields, &cart.regs, b);
+  if (cart.board == 5) b = horner_field_values(kMmc5Fields, &cart.regs.mmc5, b);
   if (board_hashes_eeproms(cart.board)) {
     b = horner_bytes(&cart.eeprom_main, sizeof cart.eeprom_main, b);
     b = horner_bytes(&cart.eeprom_second, sizeof cart.eeprom_second, b);
@@ -288,8 +321,9 @@ bool prg_window_read(u16 address, u8& value) {
   return true;
 }
 
-void cart_read_notify(u16, u8) {
+void cart_read_notify(u16 address, u8 value) {
   switch (cart.board) {
+    case 5: mmc5_read_notify(address, value); break;
     default: break;
   }
 }
@@ -301,11 +335,17 @@ void cart_write(u16 address, u8 value) {
 
 void cart_cpu_cycle() {
   switch (cart.board) {
+    case 5: mmc5_cpu_cycle(); break;
     default: break;
   }
 }
 
-bool cart_irq() { return cart.regs.irq_out != 0; }
+bool cart_irq() {
+  switch (cart.board) {
+    case 5: return mmc5_irq();
+    default: return cart.regs.irq_out != 0;
+  }
+}
 
 int cart_peek(u16 address) {
   if (address < 0x2000) return hw.ram[address & 0x7FF];
@@ -333,12 +373,18 @@ bool native_prg_mapping_valid(u16 address) {
 
 void cart_ppu_bus(u16 address) {
   switch (cart.board) {
+    case 1: case 155: mmc1_ppu_bus(address); break;
     case 4: case 118: case 119: a12_counter_watch(address); break;
     default: break;
   }
 }
 
-u8 cart_pattern_read(u16 address) {
+u8 cart_pattern_fetch(u16 address) {
+  switch (cart.board) {
+    case 5: return mmc5_pattern_fetch(address);
+    case 9: case 10: mmc2_mmc4_note_fetch(address); break;
+    default: break;
+  }
   if (cart.chr.empty()) return 0;
   return cart.chr[chr_index(address)];
 }
@@ -354,8 +400,10 @@ int ciram_pattern_index(u16 address) {
   return int((cart.chr_off[window] | (address & 0x3FFu)) & 0xFFFu);
 }
 
-void cart_pattern_fetch_done(u8) {
+void cart_pattern_fetch_done(u8 strobe) {
   switch (cart.board) {
+    case 5: mmc5_fetch_done(strobe); break;
+    case 9: case 10: mmc2_mmc4_fetch_done(strobe); break;
     default: break;
   }
 }
@@ -366,20 +414,24 @@ void cart_ppu_data_read() {
   }
 }
 
-bool cart_nametable_read(u16, u8, u8&) {
+bool cart_nametable_read(u16 address, u8 strobe, u8& value) {
   switch (cart.board) {
+    case 5: return mmc5_nametable_read(address, strobe, value);
     default: return false;
   }
 }
 
-bool cart_nametable_write(u16, u8) {
+bool cart_nametable_write(u16 address, u8 value) {
   switch (cart.board) {
+    case 5: return mmc5_nametable_write(address, value);
     default: return false;
   }
 }
 
 u16 cart_nametable_page(u16 address) {
   switch (cart.board) {
+    case 5: return mmc5_nametable_page(address);
+    case 118: return txsrom_nametable_page(address);
     default: return mirroring_page(address);
   }
 }
@@ -412,6 +464,8 @@ void set_prg_8k_open(u32 slot) {
   const u32 window = (slot & 3) * 2;
   cart.prg_off[window] = cart.prg_off[window + 1] = kPrgOpen;
 }
+
+u32 last_prg_bank(u32 bank_bytes) { return cart.prg_size ? (cart.prg_size - 1) / bank_bytes : 0; }
 
 void set_chr_8k(u32 bank) { map_chr_pages(0, 8, bank * 8); }
 void set_chr_4k(u32 slot, u32 bank) { map_chr_pages((slot & 1) * 4, 4, bank * 4); }

@@ -42,7 +42,7 @@ bool native_prg_mapping_valid(u16 address);
 void cart_ppu_bus(u16 address);
 // Pattern reads by rendering and $2007 ($0000-$1FFF): the board's fetch hook, then CHR memory.
 // Windows marked in chr_ciram are nametable RAM; the PPU resolves those with ciram_pattern_index.
-u8 cart_pattern_read(u16 address);
+u8 cart_pattern_fetch(u16 address);
 // Pattern writes; stored only when the window is writable.
 void cart_pattern_write(u16 address, u8 value);
 // Index into the PPU's nametable RAM when the window of `address` maps there, else -1.
@@ -68,6 +68,8 @@ void set_prg_4k(u32 slot, u32 bank);
 // Maps the 8 KiB slot (0-3 for $8000-$E000) to work RAM at the given byte offset.
 void set_prg_8k_wram(u32 slot, u32 wram_offset);
 void set_prg_8k_open(u32 slot);
+// The last bank of the given size in the PRG ROM (by its true size).
+u32 last_prg_bank(u32 bank_bytes);
 void set_chr_8k(u32 bank);
 void set_chr_4k(u32 slot, u32 bank);
 void set_chr_2k(u32 slot, u32 bank);

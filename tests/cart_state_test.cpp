@@ -79,7 +79,7 @@ TEST(CartImage, DamagedWindowsStayInsideMemory) {
   EXPECT_LT(cart.chr_off[0] + 0x3FF, cart.chr.size());
   u8 value = 0;
   EXPECT_TRUE(prg_window_read(0x8FFF, value));
-  cart_pattern_read(0x03FF);
+  cart_pattern_fetch(0x03FF);
 }
 
 }  // namespace

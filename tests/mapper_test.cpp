@@ -87,7 +87,7 @@ TEST(BankWindows, NromMirrorsA16KiBRom) {
   ASSERT_TRUE(prg_window_read(0xC123, high));
   EXPECT_EQ(low, image[16 + 0x123]);
   EXPECT_EQ(high, low);
-  EXPECT_EQ(cart_pattern_read(0x1FFF), image[16 + 16 * KiB + 0x1FFF]);
+  EXPECT_EQ(cart_pattern_fetch(0x1FFF), image[16 + 16 * KiB + 0x1FFF]);
 }
 
 TEST(BankWindows, WorkRamAndOpenBusWindows) {
@@ -117,7 +117,7 @@ TEST(BankWindows, EmptyCartridgeAnswersNothing) {
   u8 value = 0x42;
   EXPECT_FALSE(prg_window_read(0x8000, value));
   EXPECT_EQ(value, 0x42);
-  EXPECT_EQ(cart_pattern_read(0x0000), 0);
+  EXPECT_EQ(cart_pattern_fetch(0x0000), 0);
   cart_pattern_write(0x0000, 1);
   EXPECT_FALSE(cart_read(0x6000, value));
 }
@@ -251,16 +251,16 @@ TEST(Nametables, MirroringCodesAndFourScreen) {
 TEST(PatternMemory, WritesReachOnlyWritableWindows) {
   load(nes2_nrom(0, 0, 0x05));  // 2 KiB CHR RAM
   cart_pattern_write(0x0012, 0x77);
-  EXPECT_EQ(cart_pattern_read(0x0812), 0x77);  // the RAM repeats every 2 KiB
+  EXPECT_EQ(cart_pattern_fetch(0x0812), 0x77);  // the RAM repeats every 2 KiB
   cart.chr_writable[1] = 0;
   cart_pattern_write(0x0412, 0x66);
-  EXPECT_EQ(cart_pattern_read(0x0412), 0);
+  EXPECT_EQ(cart_pattern_fetch(0x0412), 0);
 
   const std::vector<u8> rom = test::make_ines_image(0, 2, 1);
   load(rom);
-  const u8 before = cart_pattern_read(0x0100);
+  const u8 before = cart_pattern_fetch(0x0100);
   cart_pattern_write(0x0100, u8(before ^ 0xFF));
-  EXPECT_EQ(cart_pattern_read(0x0100), before);
+  EXPECT_EQ(cart_pattern_fetch(0x0100), before);
 }
 
 TEST(PatternMemory, WindowsMappedToNametableRam) {

@@ -36,7 +36,7 @@ unsigned sweep_windows() {
     sum += unsigned(cart_peek(u16(address)));
   }
   for (u32 address = 0; address < 0x2000; ++address) {
-    sum += cart_pattern_read(u16(address));
+    sum += cart_pattern_fetch(u16(address));
     cart_pattern_write(u16(address), u8(sum));
   }
   for (u32 address = 0x2000; address < 0x3F00; ++address) sum += nametable_address(u16(address));

@@ -1,0 +1,14 @@
+#pragma once
+// The discrete-logic boards: one latch at $8000-$FFFF that selects PRG and CHR banks.
+#include "core/types.h"
+
+namespace tw {
+
+// Boards 0, 2, 3, 7, 13, 34 (as BNROM), 66 and 94.
+void discrete_power_on();
+// A write to $8000-$FFFF.
+void discrete_write(u16 address, u8 value);
+// Board 34 carries the NINA-001 instead of BNROM's latch.
+bool board34_is_nina001();
+
+}  // namespace tw

@@ -3,75 +3,13 @@
 // read, for the reader to compare with the values the console gives.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "cart/cart_image.h"
-#include "cart/cartridge.h"
-#include "core/machine.h"
-#include "ppu/ppu.h"
 #include "run/frame_loop.h"
+#include "tests/testrom_runner.h"
 
 namespace tw::test {
 namespace {
-
-std::vector<u8> read_rom(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool results_in_work_ram() {
-  return cart.wram_size >= 4 && cart.wram[1] == 0xDE && cart.wram[2] == 0xB0 && cart.wram[3] == 0x61;
-}
-
-// Tiles are ASCII codes, 32 to a row.
-std::string screen_text() {
-  std::string text;
-  for (u32 i = 0; i < 960; ++i) {
-    const u8 tile = nametable_ram[i];
-    text += tile >= 0x20 && tile < 0x7F ? char(tile) : ' ';
-    if (i % 32 == 31) text += '\n';
-  }
-  return text;
-}
-
-struct Outcome {
-  bool finished;
-  bool passed;
-  std::string report;
-};
-
-bool start_test_rom(const std::string& path, int alignment) {
-  const std::vector<u8> image = read_rom(path);
-  if (image.empty() || !load_cartridge(image.data(), image.size())) return false;
-  std::memset(cart.wram, 0, cart.wram_size);
-  set_region(kNtsc);
-  power_on(alignment);
-  prepare_frames();
-  return true;
-}
-
-// Where the board has work RAM the $6000 report decides (a multi-test program shows "Passed" on
-// screen after each of its parts); elsewhere the screen text does.
-Outcome run_test_rom(const std::string& path, u32 max_frames) {
-  if (!start_test_rom(path, 0)) return {false, false, "cannot load"};
-  for (u32 f = 0; f < max_frames; ++f) {
-    run_frame();
-    if (cart.wram_size != 0) {
-      if (results_in_work_ram() && cart.wram[0] < 0x80)
-        return {true, cart.wram[0] == 0, reinterpret_cast<const char*>(&cart.wram[4])};
-      continue;
-    }
-    const std::string text = screen_text();
-    if (text.find("Passed") != std::string::npos) return {true, true, text};
-    if (text.find("Failed") != std::string::npos) return {true, false, text};
-  }
-  return {false, false, screen_text()};
-}
 
 // The first word of the first line that begins with eight hexadecimal digits.
 std::string shown_checksum(const std::string& text) {
@@ -98,15 +36,13 @@ std::string checksum_after(const std::string& path, int alignment) {
 class ApuTestRom : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ApuTestRom, Passes) {
-  const Outcome outcome = run_test_rom(std::string(TARNOWICK_TESTROMS) + "/" + GetParam(), 3000);
+  const TestRomOutcome outcome = run_test_rom(shared_test_rom(GetParam()));
   EXPECT_TRUE(outcome.finished) << outcome.report;
   EXPECT_TRUE(outcome.passed) << outcome.report;
 }
 
 std::string rom_test_name(const ::testing::TestParamInfo<const char*>& param) {
-  std::string name;
-  for (const char* p = param.param; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name.substr(0, name.size() - 4);
+  return test_rom_case_name(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +67,7 @@ class ApuChecksumTestRom : public ::testing::TestWithParam<ChecksumCase> {};
 // A DMC fetch while the CPU reads $2007 repeats the PPU read; the checksum tells how often.
 TEST_P(ApuChecksumTestRom, ShowsAConsoleResultAtEveryAlignment) {
   for (int alignment = 0; alignment < 4; ++alignment) {
-    const std::string shown = checksum_after(std::string(TARNOWICK_TESTROMS) + "/" + GetParam().path, alignment);
+    const std::string shown = checksum_after(shared_test_rom(GetParam().path), alignment);
     EXPECT_NE(std::string(GetParam().console_results).find(shown), std::string::npos)
         << "alignment " << alignment << ": " << shown;
   }

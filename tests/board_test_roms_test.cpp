@@ -3,91 +3,25 @@
 // signature DE B0 61 at $6001-$6003 and a zero-terminated text from $6004.
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "cart/cart_image.h"
-#include "cart/mapper.h"
-#include "core/machine.h"
-#include "run/frame_loop.h"
+#include "tests/testrom_runner.h"
 
-namespace tw {
+namespace tw::test {
 namespace {
-
-constexpr u8 kRunning = 0x80;
-constexpr u8 kWantsReset = 0x81;
-// The program asks to have the reset button held off for at least 100 ms.
-constexpr int kFramesBeforeReset = 8;
-
-struct Report {
-  int status = -1;  // -1: the signature never appeared
-  std::string text;
-};
-
-bool signature_present() {
-  return cart_peek(0x6001) == 0xDE && cart_peek(0x6002) == 0xB0 && cart_peek(0x6003) == 0x61;
-}
-
-std::string reported_text() {
-  std::string text;
-  for (u16 a = 0x6004; a < 0x7000; ++a) {
-    const int c = cart_peek(a);
-    if (c <= 0) break;
-    text += char(c);
-  }
-  return text;
-}
-
-std::vector<u8> read_image(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-Report run_until_reported(const std::string& path, int frame_limit) {
-  const std::vector<u8> image = read_image(path);
-  Report report;
-  if (!load_cartridge(image.data(), image.size())) {
-    report.text = "image refused";
-    return report;
-  }
-  set_region(kNtsc);
-  power_on(0);
-  prepare_frames();
-  int reset_in = -1;
-  for (int f = 0; f < frame_limit; ++f) {
-    run_frame();
-    if (!signature_present()) continue;
-    const u8 status = u8(cart_peek(0x6000));
-    if (status == kWantsReset && reset_in < 0) reset_in = kFramesBeforeReset;
-    if (reset_in > 0 && --reset_in == 0) request_reset();
-    if (status == kRunning || status == kWantsReset) continue;
-    reset_in = -1;
-    report.status = status;
-    break;
-  }
-  report.text = reported_text();
-  return report;
-}
 
 struct RomCase {
   const char* path;
   int frame_limit;
 };
 
-std::string case_name(const ::testing::TestParamInfo<RomCase>& info) {
-  std::string name;
-  for (const char* p = info.param.path; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-  return name.substr(0, name.size() - 4);
-}
+std::string case_name(const ::testing::TestParamInfo<RomCase>& info) { return test_rom_case_name(info.param.path); }
 
 class PublicBoardRoms : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(PublicBoardRoms, Passes) {
-  const Report r = run_until_reported(std::string(TARNOWICK_TESTROMS) + "/" + GetParam().path, GetParam().frame_limit);
-  EXPECT_EQ(r.status, 0) << r.text;
+  const TestRomOutcome r = run_test_rom(shared_test_rom(GetParam().path), 0, u32(GetParam().frame_limit));
+  EXPECT_EQ(r.status, 0) << r.report;
 }
 
 // Not listed: mmc3_test_2 4-scanline_timing (#2, the scanline 0 IRQ comes early with $2000 = $08),
@@ -108,8 +42,8 @@ std::string fixture_name(const ::testing::TestParamInfo<const char*>& info) { re
 class BoardFixtureRoms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BoardFixtureRoms, Passes) {
-  const Report r = run_until_reported(std::string(TARNOWICK_ROM_DIR) + "/" + GetParam() + ".nes", 60);
-  EXPECT_EQ(r.status, 0) << r.text;
+  const TestRomOutcome r = run_test_rom(std::string(TARNOWICK_ROM_DIR) + "/" + GetParam() + ".nes", 0, 60);
+  EXPECT_EQ(r.status, 0) << r.report;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BoardFixtureRoms,
@@ -118,4 +52,4 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, BoardFixtureRoms,
                          fixture_name);
 
 }  // namespace
-}  // namespace tw
+}  // namespace tw::test

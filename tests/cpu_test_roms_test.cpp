@@ -9,7 +9,7 @@ namespace {
 class CpuTestRoms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CpuTestRoms, Pass) {
-  const TestRomOutcome outcome = run_test_rom(GetParam(), 0, 1200);
+  const TestRomOutcome outcome = run_test_rom(shared_test_rom(GetParam()), 0, 1200);
   EXPECT_TRUE(outcome.finished) << outcome.report;
   EXPECT_TRUE(outcome.passed) << outcome.report;
 }

@@ -1,6 +1,7 @@
 #include "tests/testrom_runner.h"
 
 #include <cctype>
+#include <vector>
 
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
@@ -12,6 +13,11 @@
 namespace tw::test {
 
 namespace {
+
+constexpr u8 kRunning = 0x80;
+constexpr u8 kWantsReset = 0x81;
+// The programs ask for the reset button to stay released at least 100 ms first.
+constexpr int kFramesBeforeReset = 8;
 
 bool results_in_work_ram() {
   return cart.wram_size >= 4 && cart.wram[1] == 0xDE && cart.wram[2] == 0xB0 && cart.wram[3] == 0x61;
@@ -25,6 +31,10 @@ std::string work_ram_text() {
 
 }  // namespace
 
+std::string shared_test_rom(const std::string& relative_path) {
+  return std::string(TARNOWICK_TESTROMS) + "/" + relative_path;
+}
+
 std::string screen_text() {
   std::string text;
   for (u32 i = 0; i < 960; ++i) {
@@ -35,23 +45,35 @@ std::string screen_text() {
   return text;
 }
 
-TestRomOutcome run_test_rom(const std::string& path, int alignment, u32 max_frames) {
+bool start_test_rom(const std::string& path, int alignment) {
   std::vector<u8> image;
-  const std::string full_path = std::string(TARNOWICK_TESTROMS) + "/" + path;
-  if (!read_image_file(full_path.c_str(), image) || !load_cartridge(image.data(), image.size()))
-    return {false, false, "cannot load " + full_path};
+  if (!read_image_file(path.c_str(), image) || !load_cartridge(image.data(), image.size())) return false;
   set_region(kNtsc);
   power_on(alignment);
   prepare_frames();
+  return true;
+}
+
+// Where the board has work RAM the $6000 report decides: a multi-test program shows "Passed" on
+// screen after each of its parts.
+TestRomOutcome run_test_rom(const std::string& path, int alignment, u32 max_frames) {
+  if (!start_test_rom(path, alignment)) return {false, false, -1, "cannot load " + path};
+  int reset_in = -1;
   for (u32 f = 0; f < max_frames; ++f) {
     run_frame();
-    if (results_in_work_ram() && cart.wram[0] < 0x80) return {true, cart.wram[0] == 0, work_ram_text()};
-    if (f % 8 != 7) continue;
+    if (cart.wram_size != 0) {
+      if (!results_in_work_ram()) continue;
+      const u8 status = cart.wram[0];
+      if (status == kWantsReset && reset_in < 0) reset_in = kFramesBeforeReset;
+      if (reset_in > 0 && --reset_in == 0) request_reset();
+      if (status == kRunning || status == kWantsReset) continue;
+      return {true, status == 0, status, work_ram_text()};
+    }
     const std::string text = screen_text();
-    if (text.find("Passed") != std::string::npos) return {true, true, text};
-    if (text.find("Failed") != std::string::npos) return {true, false, text};
+    if (text.find("Passed") != std::string::npos) return {true, true, -1, text};
+    if (text.find("Failed") != std::string::npos) return {true, false, -1, text};
   }
-  return {false, false, results_in_work_ram() ? work_ram_text() : screen_text()};
+  return {false, false, -1, results_in_work_ram() ? work_ram_text() : screen_text()};
 }
 
 std::string test_rom_case_name(const std::string& path) {

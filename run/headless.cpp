@@ -2,20 +2,28 @@
 
 #include <cstdio>
 
+#include "apu/audio_output.h"
 #include "core/machine.h"
+#include "frontend/presentation.h"
 #include "persist/battery_save.h"
 #include "ppu/colour_table.h"
+#include "ppu/ppu.h"
 #include "run/event_ring.h"
+#include "run/frame_log.h"
 #include "run/frame_loop.h"
 #include "run/memory_hash.h"
 #include "run/png_writer.h"
+#include "run/scripted_input.h"
 #include "run/trace.h"
+#include "run/wav_writer.h"
 
 namespace tw {
 
 namespace {
 
 constexpr int kExitError = 2;
+constexpr int kAudioRate = 48000;
+constexpr u32 kWavBlock = 4096;
 
 double percent(u64 part, u64 whole) { return whole ? double(part) * 100.0 / double(whole) : 0.0; }
 
@@ -23,7 +31,28 @@ double percent(u64 part, u64 whole) { return whole ? double(part) * 100.0 / doub
 struct HeadlessFiles {
   std::FILE* hash = nullptr;
   std::FILE* trace = nullptr;
+  std::FILE* frame_log = nullptr;
+  std::FILE* wav = nullptr;
+  u32 wav_samples = 0;
 };
+
+// What the frame callback needs to log the frame being run with the Mesen timing.
+struct FrameLogTarget {
+  std::FILE* file;
+  long first, last;
+  long frame_number;
+};
+FrameLogTarget mesen_frame_log;
+
+bool frame_in_range(long frame_number, long first, long last) {
+  return first <= frame_number && (last < 0 || last >= frame_number);
+}
+
+void log_frame_at_hook_line() {
+  const FrameLogTarget& target = mesen_frame_log;
+  if (frame_in_range(target.frame_number, target.first, target.last))
+    write_frame_log_record(target.file, u32(target.frame_number));
+}
 
 std::FILE* open_output(const std::string& path, const char* mode) {
   std::FILE* file = std::fopen(path.c_str(), mode);
@@ -31,16 +60,51 @@ std::FILE* open_output(const std::string& path, const char* mode) {
   return file;
 }
 
+// Sound is generated only when a WAV file takes it.
+bool open_wav(const Options& options, HeadlessFiles& files) {
+  if (options.wav_out.empty()) return true;
+  if (!set_output_rate(kAudioRate)) {
+    std::printf("%s has no audio output\n", options.image_path.c_str());
+    return true;
+  }
+  if (!(files.wav = open_output(options.wav_out, "wb"))) return false;
+  write_wav_header(files.wav, kAudioRate, 0);
+  std::printf("audio: %d Hz, %s output stage%s\n", kAudioRate, output_stage_name(),
+              console_kind == kConsoleDefault ? " (the board's default)" : "");
+  return true;
+}
+
+void append_wav_samples(HeadlessFiles& files) {
+  i16 block[kWavBlock];
+  for (u32 n; (n = drain(block, kWavBlock)) != 0; files.wav_samples += n)
+    std::fwrite(block, sizeof block[0], n, files.wav);
+}
+
 bool open_files(const Options& options, HeadlessFiles& files) {
   if (!options.hash_out.empty() && !(files.hash = open_output(options.hash_out, "w"))) return false;
   if (options.trace_frame >= 0 && !options.trace_out.empty() && !(files.trace = open_output(options.trace_out, "w")))
     return false;
   set_trace_switch(files.hash != nullptr || files.trace != nullptr);
-  return true;
+  if (!options.frame_log.empty()) {
+    if (!(files.frame_log = open_output(options.frame_log, "wb"))) return false;
+    write_frame_log_header(files.frame_log);
+    if (options.frame_log_mesen) {
+      mesen_frame_log = {files.frame_log, options.frame_log_first, options.frame_log_last, 0};
+      ppu_hook_line = 240;
+      frame_callback = log_frame_at_hook_line;
+    }
+  }
+  return open_wav(options, files);
 }
 
 void close_files(HeadlessFiles& files) {
-  for (std::FILE** file : {&files.hash, &files.trace}) {
+  frame_callback = nullptr;
+  if (files.wav) {
+    write_wav_header(files.wav, audio_output.rate, files.wav_samples);
+    std::fclose(files.wav);
+    files.wav = nullptr;
+  }
+  for (std::FILE** file : {&files.hash, &files.trace, &files.frame_log}) {
     if (*file) std::fclose(*file);
     *file = nullptr;
   }
@@ -61,13 +125,19 @@ void print_interpreted_line(u64 cycles) {
   std::printf("\n");
 }
 
-void print_summary(const Options& options, long frames_run) {
+void print_summary(const Options& options, long frames_run, const char* suffix) {
   const u64 cycles = hw.cycles;
   const u64 native = cycle_accounts.native;
   std::printf("mode=%s frames=%ld cycles=%llu native_cycles=%llu (%.1f%%)%s\n",
               options.interp_only ? "interp-only" : "native", frames_run, static_cast<unsigned long long>(cycles),
-              static_cast<unsigned long long>(native), percent(native, cycles), "");
+              static_cast<unsigned long long>(native), percent(native, cycles), suffix);
   if (native_enabled && cycles > 0 && native != cycles) print_interpreted_line(cycles);
+  if (!options.present_out.empty()) {
+    const PresentationCounters& counters = presentation_counters();
+    std::printf("present: width %d (%s), %llu composed, %llu pillarboxed, %llu native\n", presented_width(),
+                view_mode_name(view_mode()), static_cast<unsigned long long>(counters.composed),
+                static_cast<unsigned long long>(counters.pillarboxed), static_cast<unsigned long long>(counters.native));
+  }
 }
 
 // A dump that cannot be written is reported and the run goes on: the frames are still good.
@@ -101,9 +171,20 @@ void write_screenshot(const std::string& path) {
   if (!write_png(path.c_str(), frame_rgb(), 256, 240)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
-void write_frame_outputs(const Options& options, const HeadlessFiles& files, long t) {
+void write_presentation(const std::string& path) {
+  const Picture shown = picture();
+  if (!write_png(path.c_str(), shown.pixels, shown.width, shown.height))
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+void write_frame_outputs(const Options& options, HeadlessFiles& files, long t) {
+  if (files.frame_log && !options.frame_log_mesen && frame_in_range(t, options.frame_log_first, options.frame_log_last))
+    write_frame_log_record(files.frame_log, u32(t));
   if (files.hash) write_hash_line(files.hash, t);
+  if (files.wav) append_wav_samples(files);
   if (t == options.state_frame && !options.state_out.empty()) write_text_file(options.state_out, write_state_text);
+  if (options.present_every > 0 && t % options.present_every == 0 && !options.present_out.empty())
+    write_presentation(numbered_path(options.present_out, t));
   if (options.shot_every > 0 && t % options.shot_every == 0 && !options.screenshot.empty())
     write_screenshot(numbered_path(options.screenshot, t));
   if (t == options.mem_frame && !options.mem_out.empty()) write_text_file(options.mem_out, write_mem_dump);
@@ -129,19 +210,27 @@ bool apply_extra_scanlines(const Options& options) {
 int run_headless(const Options& options, const SavePaths& saves) {
   HeadlessFiles files;
   if (!apply_extra_scanlines(options) || !open_files(options, files)) return finish(saves, files, kExitError);
+  InputSources inputs;
   long t = 0;
-  while (t < options.frames) {
+  if (!prepare_input_sources(options, inputs) || !start_input_at_frame(options, t, inputs))
+    return finish(saves, files, kExitError);
+  while (!input_run_over(inputs, options, t)) {
+    apply_frame_input(inputs, t);
     trace.sink = t == options.trace_frame ? files.trace : nullptr;
+    mesen_frame_log.frame_number = t;
     run_frame();
     write_frame_outputs(options, files, t);
     ++t;
   }
   trace.sink = nullptr;
-  print_summary(options, t);
+  print_spam_line(inputs);
+  print_summary(options, t, harness_suffix(inputs));
+  const int code = finish_harness(inputs);
   if (!write_ring_file(options)) return finish(saves, files, kExitError);
   close_files(files);
   if (!options.screenshot.empty()) write_screenshot(options.screenshot);
-  return finish(saves, files, 0);
+  if (!options.present_out.empty()) write_presentation(options.present_out);
+  return finish(saves, files, code);
 }
 
 }  // namespace tw

@@ -13,7 +13,7 @@ struct SaveStateRequest {
   std::string path;
 };
 
-enum class DiskEventKind : u8 { eject, insert, select };
+enum class DiskEventKind : u8 { eject, insert, select, action };
 
 struct DiskEventRequest {
   long frame;

@@ -1,0 +1,37 @@
+#pragma once
+// Frame-stamped controller input from a text file (--input, --window-input).
+#include <vector>
+
+#include "core/types.h"
+
+namespace tw {
+
+// Controller button bits; bit 7 is shifted out of the port first.
+constexpr u8 kButtonA = 0x80, kButtonB = 0x40, kButtonSelect = 0x20, kButtonStart = 0x10;
+constexpr u8 kButtonUp = 0x08, kButtonDown = 0x04, kButtonLeft = 0x02, kButtonRight = 0x01;
+
+struct InputEvent {
+  i32 frame;
+  u8 port;  // 0..3
+  u8 buttons;
+};
+
+struct InputScript {
+  std::vector<InputEvent> events;  // file order
+  size_t next = 0;                 // first event not yet applied
+  u8 pads[4] = {};                 // last byte set per port; ports 0 and 1 are the console's
+};
+
+// Reads a script; its disk commands go to the disk schedule. Prints the load line, or the
+// failure on standard error and returns false.
+bool load_input_script(const char* path, InputScript& script);
+
+// Marks the events of frames before `first_frame` as applied without applying them (a run that
+// continues from a saved state).
+void skip_input_events_before(InputScript& script, long first_frame);
+
+// Applies every event not yet applied whose frame is <= t, then hands ports 0 and 1 to the
+// console's controller ports.
+void input_for_frame(InputScript& script, long t);
+
+}  // namespace tw

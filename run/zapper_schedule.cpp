@@ -1,0 +1,76 @@
+#include "run/zapper_schedule.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/machine.h"
+#include "ppu/colour_table.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kScreenWidth = 256, kScreenHeight = 240;
+constexpr int kAimReach = 4;
+constexpr u32 kBrightnessThreshold = 21759;  // of 77 R + 150 G + 29 B
+constexpr u64 kLightDots = 6820;
+
+bool is_blank_line(const char* line) { return line[std::strspn(line, " \t\r\n")] == '\0'; }
+
+bool parse_event(const char* line, long previous_frame, ZapperEvent& event) {
+  char extra = 0;
+  const int fields = std::sscanf(line, "%ld %d %d %d %c", &event.frame, &event.x, &event.y, &event.trigger, &extra);
+  return fields == 4 && event.frame >= 0 && event.frame >= previous_frame && event.trigger <= 1;
+}
+
+u32 brightness(u32 rgb) {
+  const u32 r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return 77 * r + 150 * g + 29 * b;
+}
+
+}  // namespace
+
+bool load_zapper_script(const char* path, ZapperSchedule& schedule) {
+  std::FILE* file = std::fopen(path, "r");
+  if (!file) {
+    std::fprintf(stderr, "cannot read Zapper input %s\n", path);
+    return false;
+  }
+  schedule = {};
+  char line[256];
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, file)) {
+    line[std::strcspn(line, "#")] = '\0';
+    if (is_blank_line(line)) continue;
+    ZapperEvent event;
+    ok = parse_event(line, schedule.events.empty() ? 0 : schedule.events.back().frame, event);
+    if (ok) schedule.events.push_back(event);
+  }
+  std::fclose(file);
+  if (!ok) std::fprintf(stderr, "%s: Zapper input is ordered lines of FRAME X Y TRIGGER(0|1)\n", path);
+  return ok;
+}
+
+void skip_zapper_events_before(ZapperSchedule& schedule, long first_frame) {
+  while (schedule.next < schedule.events.size() && schedule.events[schedule.next].frame < first_frame) ++schedule.next;
+}
+
+void zapper_for_frame(ZapperSchedule& schedule, long t) {
+  while (schedule.next < schedule.events.size() && schedule.events[schedule.next].frame <= t) {
+    const ZapperEvent& event = schedule.events[schedule.next++];
+    const bool on_screen = event.x >= 0 && event.x < kScreenWidth && event.y >= 0 && event.y < kScreenHeight;
+    zapper.x = on_screen ? i16(event.x) : i16(-1);
+    zapper.y = on_screen ? i16(event.y) : i16(-1);
+    zapper.trigger = event.trigger != 0;
+  }
+}
+
+void zapper_see_pixel(u32 x, u32 y, u16 code) {
+  if (zapper.x < 0 || zapper.y < 0) return;
+  if (std::abs(int(x) - zapper.x) > kAimReach || std::abs(int(y) - zapper.y) > kAimReach) return;
+  if (brightness(colour_of(code)) > kBrightnessThreshold) zapper.light_until = zapper.dot_clock + kLightDots;
+}
+
+}  // namespace tw
+

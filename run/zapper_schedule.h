@@ -1,0 +1,33 @@
+#pragma once
+// The Zapper's aim and trigger over time (--zapper-input) and the light its photodiode sees.
+#include <vector>
+
+#include "core/types.h"
+
+namespace tw {
+
+struct ZapperEvent {
+  long frame;
+  int x, y;  // aim; off screen when x >= 256 or y >= 240
+  int trigger;  // non-zero: pulled
+};
+
+struct ZapperSchedule {
+  std::vector<ZapperEvent> events;  // frames never decrease
+  size_t next = 0;                  // first event not yet applied
+};
+
+// Reads lines "FRAME X Y TRIGGER"; "#" starts a comment. Prints the failure on standard error and
+// returns false for an unreadable file or a line that breaks the form.
+bool load_zapper_script(const char* path, ZapperSchedule& schedule);
+
+void skip_zapper_events_before(ZapperSchedule& schedule, long first_frame);
+
+// Applies every event not yet applied whose frame is <= t to the Zapper record.
+void zapper_for_frame(ZapperSchedule& schedule, long t);
+
+// The light rule, told of every pixel the picture unit draws while a Zapper is attached: a bright
+// enough pixel within 4 dots and lines of the aim lights the photodiode for the next 6820 dots.
+void zapper_see_pixel(u32 x, u32 y, u16 code);
+
+}  // namespace tw

@@ -9,9 +9,11 @@
 #include "core/machine.h"
 #include "ppu/ppu_background.h"
 #include "ppu/ppu_bus.h"
+#include "ppu/ppu_corruption.h"
 #include "ppu/ppu_output.h"
 #include "ppu/ppu_registers.h"
 #include "ppu/ppu_sprite.h"
+#include "ppu/ppu_sprite_units.h"
 
 namespace tw {
 
@@ -194,8 +196,8 @@ void commit_scroll_write() {
 
 // Keyed on the dot being left.
 void update_scroll_counters() {
-  if (!rendering_enabled() || !ppu.render_count || !is_render_line()) return;
   const u16 dot = ppu.dot;
+  if (!(dot_work(dot) & kDotScroll) || !rendering_enabled() || !ppu.render_count || !is_render_line()) return;
   if (dot == 256)
     vertical_increment();
   else if (dot == 257)
@@ -205,7 +207,7 @@ void update_scroll_counters() {
 }
 
 void skip_odd_frame_dot(bool rendering) {
-  if (region.region == kPal || ppu.scanline != 0) return;
+  if (ppu.scanline != 0 || region.region == kPal) return;
   if (ppu.dot == 0 && ppu.odd_frame && rendering) {
     ppu.dot = 1;
     ppu.skipped_dot = 1;
@@ -219,22 +221,21 @@ void copy_evaluation_enables(bool show_bg, bool show_spr) {
   ppu.eval_spr = show_spr;
 }
 
-bool blanking() {
-  if (!rendering_enabled()) return true;
-  return ppu.scanline >= kPostRenderLine && ppu.scanline != prerender_line();
-}
+bool blanking(bool rendering, bool render_line) { return !rendering || !render_line; }
 
 void commit_address_write() {
   ppu.copy_v = 0;
   if (ppu.w2006_delay && --ppu.w2006_delay == 0) {
+    const u16 old_v = ppu.v;
     ppu.v = ppu.t;
     ppu.vbus = ppu.t;
     ppu.copy_v = 1;
+    note_address_copy(old_v);
   }
 }
 
-void count_render_dots() {
-  if (rendering_enabled()) {
+void count_render_dots(bool rendering) {
+  if (rendering) {
     if (ppu.render_count < 5) ++ppu.render_count;
   } else {
     ppu.vbus = ppu.v;
@@ -242,37 +243,49 @@ void count_render_dots() {
   }
 }
 
-void run_fetches() {
-  const bool fetch_line = is_render_line() || (ppu.scanline == kPostRenderLine && ppu.dot == 0);
-  if (!fetch_line || !(ppu.eval_bg || ppu.eval_spr)) return;
-  if (ppu.dot < 257 || ppu.dot > 320) background_fetch();
+void run_fetches(bool render_line) {
+  if (!(ppu.eval_bg || ppu.eval_spr)) return;
+  if (!render_line && (ppu.scanline != kPostRenderLine || ppu.dot != 0)) return;
+  // The external latch holds the low address byte: it follows the bus while ALE is high.
+  if (ppu.ale && ppu.rd) ppu.octal_latch = u8(ppu.vbus);
+  if (dot_work(ppu.dot) & kDotSpriteFetch)
+    sprite_fetch();
+  else
+    background_fetch();
+  if (ppu.ale && !ppu.rd) ppu.octal_latch = u8(ppu.vbus);
 }
 
+// Register writes land between half-steps, so the enables change inside a dot begin only at the
+// $2001 commit.
 void full_dot_begin() {
   const bool show_bg = ppu.show_bg;
   const bool show_spr = ppu.show_spr;
+  const bool rendering = show_bg || show_spr;
   commit_scroll_write();
   update_scroll_counters();
   run_line_begin();
-  skip_odd_frame_dot(show_bg || show_spr);
+  skip_odd_frame_dot(rendering);
   const u16 dot = ppu.dot;
-  if (dot == 1 && is_visible_line()) write_line_log();
+  const u8 work = dot_work(dot);
+  const bool visible = is_visible_line();
+  const bool render_line = visible || ppu.scanline == prerender_line();
+  if (dot == 1 && visible) write_line_log();
   if (hw.align != 1) copy_evaluation_enables(show_bg, show_spr);
-  memory_cycle_begin(blanking());
+  memory_cycle_begin(blanking(rendering, render_line));
   ppu.oam_latch = ppu.oam_buffer;
   commit_address_write();
   secondary_oam_countdown_begin();
-  sprite_dot_begin();
+  sprite_dot_begin(visible, render_line);
   if (hw.align == 1) copy_evaluation_enables(ppu.show_bg, ppu.show_spr);
-  count_render_dots();
+  count_render_dots(rendering);
   commit_mask_write();
   shift_colour_pipeline();
-  run_fetches();
-  if (dot >= 1 && dot <= 256) {
-    if (is_visible_line()) compose_pixel();
-    if (is_render_line()) advance_sprite_units();
+  run_fetches(render_line);
+  if ((work & kDotPixel) && render_line) {
+    if (visible) compose_pixel();
+    advance_sprite_units();
   }
-  if (is_visible_line() && dot >= 4 && dot <= 259) write_frame_pixel();
+  if ((work & kDotOutput) && visible) write_frame_pixel();
   memory_cycle_latch();
   io_latch_decay();
 }

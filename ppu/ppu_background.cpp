@@ -1,5 +1,8 @@
 #include "ppu/ppu_background.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_state.h"
 
@@ -7,12 +10,7 @@ namespace tw {
 
 namespace {
 
-u16 nametable_fetch_address() { return u16(0x2000 | (ppu.v & 0x0FFF)); }
-
-// The read half of a nametable fetch takes its low address byte from the octal latch.
-void read_nametable() {
-  ppu.fetch_data = ppu_bus_access(u16(0x2000 | (ppu.v & 0x0F00) | ppu.octal_latch));
-}
+void read_nametable() { ppu.fetch_data = ppu_bus_access(nametable_read_address()); }
 
 void read_pattern() {
   ppu.fetch_data = ppu_bus_access(u16((ppu.par_chr & 0xFF00) | ppu.octal_latch));
@@ -112,29 +110,26 @@ void horizontal_copy() { ppu.v = u16((ppu.v & 0x7BE0) | (ppu.t & 0x041F)); }
 void vertical_copy() { ppu.v = u16((ppu.t & 0x7BE0) | (ppu.v & 0x041F)); }
 
 void background_fetch() {
-  // The external latch holds the low address byte: it follows the bus while ALE is high.
-  if (ppu.ale && ppu.rd) ppu.octal_latch = u8(ppu.vbus);
-  const u16 dot = ppu.dot;
-  if ((dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336))
-    fetch_phase((dot - 1) & 7);
+  if (dot_work(ppu.dot) & kDotBackgroundFetch)
+    fetch_phase((ppu.dot - 1) & 7);
   else
     idle_fetch();
-  if (ppu.ale && !ppu.rd) ppu.octal_latch = u8(ppu.vbus);
 }
 
+// The four 16-bit registers sit side by side and shift as one word: 0 enters the low pattern,
+// 1 the high pattern, and the attribute latch's bits the attribute registers.
 void shift_background() {
-  const u16 dot = ppu.dot;
-  if (!is_render_line() || !rendering_enabled()) return;
-  if (!((dot >= 1 && dot <= 257) || (dot >= 321 && dot <= 336))) return;
-  ppu.bg_lo = u16(ppu.bg_lo << 1);
-  ppu.bg_hi = u16(ppu.bg_hi << 1 | 1);
-  ppu.attr_lo = u16(ppu.attr_lo << 1 | (ppu.attr_latch & 1));
-  ppu.attr_hi = u16(ppu.attr_hi << 1 | (ppu.attr_latch >> 1 & 1));
+  if (!(dot_work(ppu.dot) & kDotShift) || !rendering_enabled() || !is_render_line()) return;
+  u8* registers = reinterpret_cast<u8*>(&ppu) + offsetof(PpuState, bg_lo);
+  u64 word;
+  std::memcpy(&word, registers, 8);
+  const u64 entering = 1ull << 16 | u64(ppu.attr_latch & 1) << 32 | u64(ppu.attr_latch >> 1 & 1) << 48;
+  word = ((word << 1) & ~0x0001000100010001ull) | entering;
+  std::memcpy(registers, &word, 8);
 }
 
-void commit_fetches() {
+void apply_fetched_values() {
   const u8 commit = ppu.commit;
-  if (!commit) return;
   if (commit & 1) {
     // During the sprite fetches the tile number comes from the sprite being fetched.
     const bool sprite_slot = ppu.dot >= 256 && ppu.dot <= 320;

@@ -10,8 +10,6 @@ bool memory_at_rest = true;
 
 namespace {
 
-bool is_palette_address(u16 address) { return (address & 0x3F00) == 0x3F00; }
-
 u8 memory_byte(u16 address) {
   if (address & 0x2000) {
     u8 value = 0;
@@ -102,41 +100,23 @@ u8 ppu_bus_access(u16 address) {
   return u8(ppu.vbus);
 }
 
-void memory_cycle_begin(bool blanking) {
-  ppu.blnk_latch = blanking;
-  ppu.pal_enable = blanking && is_palette_address(ppu.vbus);
-  const bool fetching = !blanking;
-  const bool odd_dot = ppu.dot & 1;
-  if (memory_at_rest) {
-    ppu.ale = fetching && odd_dot;
-    ppu.rd = fetching && !odd_dot;
-  } else {
-    read_stages_begin(fetching, odd_dot);
-    write_stages_begin();
-    const bool address_phase = ppu.rd_ale || ppu.wr_ale;
-    ppu.ale = address_phase || (fetching && odd_dot);
-    if (address_phase && !ppu.rd) {
-      ppu.vbus = ppu.v;
-      ppu.octal_latch = u8(ppu.v);
-    }
+void begin_memory_access(bool fetching, bool odd_dot) {
+  read_stages_begin(fetching, odd_dot);
+  write_stages_begin();
+  const bool address_phase = ppu.rd_ale || ppu.wr_ale;
+  ppu.ale = address_phase || (fetching && odd_dot);
+  if (address_phase && !ppu.rd) {
+    ppu.vbus = ppu.v;
+    ppu.octal_latch = u8(ppu.v);
   }
-  cart_pattern_fetch_done(ppu.rd);
 }
 
-void memory_cycle_latch() {
-  if (ppu.pd_rb) ppu.read_buffer = ppu_bus_access(latched_address());
-  if (ppu.ale) ppu.octal_latch = u8(ppu.vbus);
-}
+void load_read_buffer() { ppu.read_buffer = ppu_bus_access(latched_address()); }
 
-void memory_cycle_end() {
-  if (memory_at_rest) {
-    ppu.ale = 0;
-    ppu.wr = 0;
-    return;
-  }
+void step_memory_access() {
   if (ppu.tstep_latch || ppu.pd_rb) step_address_after_access();
   ppu.ale = ppu.rd_ale || ppu.wr_ale;
-  if (ppu.pd_rb) ppu.read_buffer = ppu_bus_access(latched_address());
+  if (ppu.pd_rb) load_read_buffer();
   stages_end();
   ppu.db_par = !ppu.wl[0] && ppu.wl[2];
   ppu.wr = ppu.db_par && !ppu.pal_enable;

@@ -2,7 +2,9 @@
 // The PPU's memory bus: a multiplexed address/data bus with address latch enable, read and write
 // strobes and an external octal latch for the low address byte, and the memory cycle through
 // which $2007 reads and writes pass.
+#include "cart/mapper.h"
 #include "core/types.h"
+#include "ppu/ppu_state.h"
 
 namespace tw {
 
@@ -15,12 +17,45 @@ bool memory_stages_at_rest();
 // byte of the bus when the read strobe is on; returns the bus's low byte.
 u8 ppu_bus_access(u16 address);
 
-// The dot-begin part: strobes for the dot, and the $2007 read and write stages.
-void memory_cycle_begin(bool blanking);
+inline bool is_palette_address(u16 address) { return (address & 0x3F00) == 0x3F00; }
+
+// The dot-begin part while a $2007 access is in flight: the read and write stages and the strobes
+// they drive.
+void begin_memory_access(bool fetching, bool odd_dot);
+// The dot-begin part: strobes for the dot, and the $2007 read and write stages. While rendering,
+// odd dots drive the address phase and even dots the read strobe.
+inline void memory_cycle_begin(bool blanking) {
+  ppu.blnk_latch = blanking;
+  ppu.pal_enable = blanking && is_palette_address(ppu.vbus);
+  const bool fetching = !blanking;
+  const bool odd_dot = ppu.dot & 1;
+  if (memory_at_rest) {
+    ppu.ale = fetching && odd_dot;
+    ppu.rd = fetching && !odd_dot;
+  } else {
+    begin_memory_access(fetching, odd_dot);
+  }
+  cart_pattern_fetch_done(ppu.rd);
+}
+// The $2007 read stage that loads the read buffer.
+void load_read_buffer();
 // Read-buffer load and octal-latch capture at the close of a dot begin.
-void memory_cycle_latch();
-// The dot-end part: address step, read-buffer load, write strobe and store.
-void memory_cycle_end();
+inline void memory_cycle_latch() {
+  if (ppu.pd_rb) load_read_buffer();
+  if (ppu.ale) ppu.octal_latch = u8(ppu.vbus);
+}
+// The dot-end part while a $2007 access is in flight: address step, read-buffer load, write
+// strobe and store.
+void step_memory_access();
+// The dot-end part: with nothing in flight, ALE and the write strobe drop.
+inline void memory_cycle_end() {
+  if (!memory_at_rest) {
+    step_memory_access();
+    return;
+  }
+  ppu.ale = 0;
+  ppu.wr = 0;
+}
 
 // Palette RAM index of a palette-space address: $10/$14/$18/$1C mirror $00/$04/$08/$0C.
 inline u8 palette_index(u16 address) {

@@ -3,7 +3,8 @@
 #include "core/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_bus.h"
-#include "ppu/ppu_sprite.h"
+#include "ppu/ppu_corruption.h"
+#include "ppu/ppu_sprite_units.h"
 
 namespace tw {
 
@@ -37,12 +38,10 @@ void test_sprite_zero_hit(const SpritePixel& sprite, u8 background, u32 x) {
   ppu.can_s0hit = 0;
 }
 
-u8 output_emphasis() {
-  const u8 e = ppu.emphasis;
-  if (region.region != kPal) return e;
-  // PAL consoles wire the red and green emphasis lines the other way round.
-  return u8((e & 4) | (e & 1) << 1 | (e >> 1 & 1));
-}
+// PAL consoles wire the red and green emphasis lines the other way round.
+constexpr u8 kPalEmphasis[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+
+u8 output_emphasis() { return region.region == kPal ? kPalEmphasis[ppu.emphasis & 7] : ppu.emphasis; }
 
 }  // namespace
 
@@ -61,6 +60,7 @@ void compose_pixel() {
     }
   }
   const u8 index = rendering_enabled() ? u8(pixel | palette << 2) : blanked_palette_index();
+  if (ppu.palc_disabled | ppu.palc_v_left) apply_palette_corruption(index & 3);
   ppu.color[0] = palette_ram[index] & 0x3F;
 }
 

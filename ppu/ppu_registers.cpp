@@ -204,7 +204,7 @@ void apply_scroll_write(u8 value) {
   }
 }
 
-void commit_mask_write() {
+void run_mask_countdowns() {
   const u8 value = ppu.w2001_value;
   if (ppu.w2001_delay && --ppu.w2001_delay == 0) {
     ppu.show_bg8 = value >> 1 & 1;

@@ -23,7 +23,11 @@ inline void io_latch_decay() {
 // The $2005 update, made into t and fine_x without touching the write toggle.
 void apply_scroll_write(u8 value);
 
-// Countdowns of a pending $2001 write, run in every full dot begin.
-void commit_mask_write();
+// Countdowns of a pending $2001 write.
+void run_mask_countdowns();
+// Every full dot begin.
+inline void commit_mask_write() {
+  if (ppu.w2001_delay | ppu.w2001_oam_delay | ppu.w2001_emph_delay) run_mask_countdowns();
+}
 
 }  // namespace tw

@@ -1,13 +1,25 @@
 #pragma once
 // The sprite half of the dot pipeline: secondary OAM and its address reset, the OAM buffer and
-// latch, and the eight sprite output units.
+// latch, the sprite pattern fetches and the eight sprite output units.
 #include "core/types.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {
 
 // Sprite evaluation and fetches run: rendering as the fetches see it, or a PAL refresh line.
-bool sprite_evaluation_active();
+inline bool sprite_evaluation_active() { return ppu.eval_bg || ppu.eval_spr || is_pal_refresh_line(); }
+
+inline u16 sprite_height() { return ppu.sprite16 ? 16 : 8; }
+
+// Past the last entry the index wraps to 0 and secondary OAM counts as full; a full secondary
+// OAM holds its index.
+inline void advance_secondary_index() {
+  if (ppu.oam2_full) return;
+  if (++ppu.oam2_addr == 32) {
+    ppu.oam2_addr = 0;
+    ppu.oam2_full = 1;
+  }
+}
 
 // The half-step countdown whose expiry at a dot end clears the secondary-OAM address.
 inline void secondary_oam_countdown_begin() {
@@ -20,25 +32,26 @@ inline void secondary_oam_countdown_end() {
   }
 }
 
+// Render lines: OAM corruption, the secondary-OAM clear, evaluation and the OAM side of the
+// fetches.
+void render_line_sprite_dot(u16 dot, bool prerender);
+void refresh_line_sprite_dot(u16 dot);
 // Dot-begin sprite work of the full path, after the countdown.
-void sprite_dot_begin();
+inline void sprite_dot_begin(bool visible, bool render_line) {
+  if (render_line)
+    render_line_sprite_dot(ppu.dot, !visible);
+  else if (is_pal_refresh_line())
+    refresh_line_sprite_dot(ppu.dot);
+}
 // The same for the idle path: OAM reads of dots 257-340 and the sprite-0 hand-over.
 void sprite_idle_dot_begin();
 // Dot-end: the OAM buffer takes this half's read.
-void commit_oam_buffer();
+inline void commit_oam_buffer() {
+  if (sprite_evaluation_active() || rendering_enabled()) ppu.oam_buffer = ppu.oam_buffer_in;
+}
 
-// Dots 1-256: counters run down, then the patterns shift out.
-void advance_sprite_units();
-// The idle path only runs the counters.
-void count_down_sprite_units();
-
-struct SpritePixel {
-  u8 unit;       // 0..7
-  u8 pixel;      // 1..3
-  u8 attribute;  // palette bits 0-1, priority bit 5
-};
-// The first unit whose counter has run out (any unit during the skipped dot) and whose next
-// pattern bits are non-zero.
-bool sprite_pixel(SpritePixel& out);
+// The memory side of dots 257-320 while fetching: the discarded nametable reads and the pattern
+// fetches of the eight sprites of the next line.
+void sprite_fetch();
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 #pragma once
 // The picture unit's record and the memories beside it. The record's memory image is a
 // save-state format: fields keep their order and natural alignment, 272 bytes in all.
+#include <bit>
 #include <cstddef>
 
 #include "core/machine.h"
@@ -78,6 +79,9 @@ static_assert(offsetof(PpuState, io_decay_next) == 128);
 static_assert(offsetof(PpuState, read_buffer) == 136);
 static_assert(offsetof(PpuState, sprite_row) == 220);
 static_assert(offsetof(PpuState, color) == 268);
+// The dot loop handles neighbouring registers as little-endian words.
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(PpuState, attr_hi) == offsetof(PpuState, bg_lo) + 6);
 
 constexpr u32 kFrameWidth = 256;
 constexpr u32 kFrameHeight = 240;
@@ -110,5 +114,33 @@ inline bool is_render_line() { return is_visible_line() || ppu.scanline == prere
 inline bool is_pal_refresh_line() {
   return region.region == kPal && ppu.scanline >= 265 && ppu.scanline <= 310;
 }
+
+// What the render lines do at each dot: one lookup instead of the range tests of the dot loop.
+enum DotWork : u8 {
+  kDotBackgroundFetch = 1,  // 1-256 and 321-336: the 8-dot background fetch cycle
+  kDotSpriteFetch = 2,      // 257-320
+  kDotPixel = 4,            // 1-256: pixel composition and the sprite units
+  kDotShift = 8,            // 1-257 and 321-336: the background shifters, at the dot end
+  kDotOutput = 16,          // 4-259: the frame-buffer write
+  kDotScroll = 32,          // 256, 257 and 280-304: scroll updates on leaving the dot
+};
+
+struct DotWorkTable {
+  u8 work[341];
+  constexpr DotWorkTable() : work() {
+    for (u32 dot = 0; dot <= 340; ++dot) {
+      const bool tile_fetch = (dot >= 1 && dot <= 256) || (dot >= 321 && dot <= 336);
+      u8 w = tile_fetch ? kDotBackgroundFetch : 0;
+      if (dot >= 257 && dot <= 320) w |= kDotSpriteFetch;
+      if (dot >= 1 && dot <= 256) w |= kDotPixel;
+      if (tile_fetch || dot == 257) w |= kDotShift;
+      if (dot >= 4 && dot <= 259) w |= kDotOutput;
+      if (dot == 256 || dot == 257 || (dot >= 280 && dot <= 304)) w |= kDotScroll;
+      work[dot] = w;
+    }
+  }
+};
+inline constexpr DotWorkTable kDotWorkTable{};
+inline u8 dot_work(u16 dot) { return kDotWorkTable.work[dot]; }
 
 }  // namespace tw

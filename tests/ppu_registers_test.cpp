@@ -11,27 +11,12 @@
 #include "core/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_registers.h"
-#include "tests/test_support.h"
+#include "tests/ppu_test_support.h"
 
 namespace tw::test {
 namespace {
 
-void power_on_console(int alignment = 0) {
-  const std::vector<u8> image = make_ines_image(0, 1, 1);
-  ASSERT_TRUE(load_cartridge(image.data(), image.size()));
-  ASSERT_TRUE(set_region(kNtsc));
-  power_on(alignment);
-}
-
-void step_dot() {
-  ppu_dot_end();
-  ppu_dot_begin();
-}
-
-void run_to(u16 line, u16 dot) {
-  do step_dot();
-  while (ppu.scanline != line || ppu.dot != dot);
-}
+void power_on_console(int alignment = 0) { power_on_nrom(kNtsc, alignment, 1); }
 
 // Dots from a $2001 write until rendering is seen on, by alignment.
 TEST(PpuRegisters, MaskWriteDelaysFollowTheAlignment) {
@@ -152,16 +137,7 @@ TEST(PpuRegisters, ControlWriteSetsEnablesAndNametableBits) {
   EXPECT_EQ(ppu.t & 0x0C00, 0x0C00);
 }
 
-std::string ppu_state_text() {
-  char* buffer = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&buffer, &size);
-  write_ppu_state_lines(out);
-  std::fclose(out);
-  std::string text(buffer, size);
-  std::free(buffer);
-  return text;
-}
+std::string ppu_state_text() { return capture_text(write_ppu_state_lines); }
 
 TEST(PpuRecord, StateTextListsEveryFieldAsBytes) {
   power_on_console();

@@ -11,7 +11,7 @@
 #include "cart/mapper.h"
 #include "core/machine.h"
 #include "ppu/ppu.h"
-#include "tests/test_support.h"
+#include "tests/ppu_test_support.h"
 
 namespace tw::test {
 namespace {
@@ -20,17 +20,6 @@ using Sprite = std::array<u8, 4>;  // Y, tile, attributes, X
 
 constexpr u8 kRenderAll = 0x1E;  // background and sprites, left columns shown
 constexpr u8 kOpaqueTile = 4;    // pattern value 1 in every pixel
-
-void step_dot() {
-  ppu_dot_end();
-  ppu_dot_begin();
-}
-
-// Runs until the begin half of (line, dot) has run.
-void run_to(u16 line, u16 dot) {
-  do step_dot();
-  while (ppu.scanline != line || ppu.dot != dot);
-}
 
 void fill_tile(u16 table, u8 tile, u8 low, u8 high) {
   for (u16 row = 0; row < 8; ++row) {
@@ -43,10 +32,7 @@ void fill_tile(u16 table, u8 tile, u8 low, u8 high) {
 // 8x16 sprites tiles 2/3 of table 0 (value 1 over value 2) and of table 1 (value 3 over value 1).
 // OAM is empty, the background transparent, and the palette's entries are told apart.
 void power_on_console(Region region_value = kNtsc, int alignment = 0) {
-  const std::vector<u8> image = make_ines_image(0, 1, 0);
-  ASSERT_TRUE(load_cartridge(image.data(), image.size()));
-  ASSERT_TRUE(set_region(region_value));
-  power_on(alignment);
+  power_on_nrom(region_value, alignment);
   for (u16 row = 0; row < 8; ++row) cart_pattern_write(u16(0x0010 | row), u8(0x80 >> row));
   fill_tile(0x0000, kOpaqueTile, 0xFF, 0x00);
   fill_tile(0x0000, 2, 0xFF, 0x00);

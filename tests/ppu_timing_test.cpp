@@ -9,32 +9,13 @@
 #include "core/bus.h"
 #include "core/machine.h"
 #include "ppu/ppu.h"
-#include "tests/test_support.h"
+#include "tests/ppu_test_support.h"
 
 namespace tw::test {
 namespace {
 
 constexpr u32 kNtscFrameDots = 262 * 341;
 constexpr u32 kPalFrameDots = 312 * 341;
-
-void power_on_console(Region region_value = kNtsc, int alignment = 0) {
-  const std::vector<u8> image = make_ines_image(0, 1, 0);
-  ASSERT_TRUE(load_cartridge(image.data(), image.size()));
-  ASSERT_TRUE(set_region(region_value));
-  power_on(alignment);
-}
-
-// One dot: the end half of the previous dot, then the begin half of the next.
-void step_dot() {
-  ppu_dot_end();
-  ppu_dot_begin();
-}
-
-// Runs until the begin half of (line, dot) has run.
-void run_to(u16 line, u16 dot) {
-  do step_dot();
-  while (ppu.scanline != line || ppu.dot != dot);
-}
 
 void run_dots(u32 count) {
   for (u32 i = 0; i < count; ++i) step_dot();
@@ -70,7 +51,7 @@ TEST(PpuVblank, StatusReadRacesTheFlag) {
       {241, 2, 1, 0},
   };
   for (const RaceCase& c : cases) {
-    power_on_console();
+    power_on_nrom();
     run_to(c.line, c.dot);
     const u8 status = ppu_read_register(0x2002);
     ppu_dot_begin();  // the read's catch-up ends with a dot end
@@ -81,7 +62,7 @@ TEST(PpuVblank, StatusReadRacesTheFlag) {
 }
 
 TEST(PpuVblank, FlagSpansVerticalBlankAndSetsNmiOutput) {
-  power_on_console();
+  power_on_nrom();
   ppu_write_register(0x2000, 0x80);
   run_to(241, 0);
   EXPECT_FALSE(ppu_nmi_output());
@@ -105,7 +86,7 @@ TEST(PpuFrame, OddFramesSkipADotOnlyWhileRenderingOnNtsc) {
       {kPal, true, 2 * kPalFrameDots},
   };
   for (const Case& c : cases) {
-    power_on_console(c.region_value);
+    power_on_nrom(c.region_value);
     if (c.rendering) enable_rendering();
     dots_to_frame_end();
     const u32 first = dots_to_frame_end();
@@ -116,7 +97,7 @@ TEST(PpuFrame, OddFramesSkipADotOnlyWhileRenderingOnNtsc) {
 }
 
 TEST(PpuFrame, ExtraScanlinesRepeatLine240) {
-  power_on_console();
+  power_on_nrom();
   extra.scanlines = 3;
   dots_to_frame_end();
   u32 extra_dots = 0;
@@ -134,7 +115,7 @@ TEST(PpuFrame, ExtraScanlinesRepeatLine240) {
 }
 
 TEST(PpuFrame, HookLineStopsTheFrameLoopAtItsFirstDot) {
-  power_on_console();
+  power_on_nrom();
   ppu_hook_line = 240;
   frame.boundary = frame.stop = 0;
   run_to(239, 340);
@@ -152,7 +133,7 @@ TEST(PpuScroll, AddressCopyLandingBeforeTheVerticalIncrementAndsTheAddresses) {
   };
   const Case cases[] = {{252, true}, {251, false}};
   for (const Case& c : cases) {
-    power_on_console();
+    power_on_nrom();
     enable_rendering();
     run_to(10, c.write_dot);
     ppu_write_register(0x2006, 0x23);
@@ -176,7 +157,7 @@ TEST(PpuScroll, VerticalIncrementWrapsCoarseY) {
       {0x7BE0, 0x0800},  // row 31 wraps without a flip
   };
   for (const Case& c : cases) {
-    power_on_console();
+    power_on_nrom();
     enable_rendering();
     run_to(20, 250);
     ppu.v = c.v;
@@ -193,7 +174,7 @@ TEST(PpuPixels, BlankedLinesShowTheBackdropOrThePaletteEntryOfV) {
   };
   const Case cases[] = {{true, 0, 0x00}, {false, 0x3F05, 0x05}, {false, 0x3F10, 0x00}, {false, 0x2105, 0x00}};
   for (const Case& c : cases) {
-    power_on_console();
+    power_on_nrom();
     for (u8 i = 0; i < 32; ++i) palette_ram[i] = u8(0x20 + i);
     if (c.render_first) enable_rendering();
     run_to(99, 300);
@@ -220,7 +201,7 @@ TEST(PpuPixels, EmphasisAndGreyscaleApplyAsThePixelLeaves) {
       {kPal, 0x20, 0x080 | 0x2A},  // red and green swap places on PAL
   };
   for (const Case& c : cases) {
-    power_on_console(c.region_value);
+    power_on_nrom(c.region_value);
     palette_ram[0] = 0x2A;
     hw.data_bus = c.mask;
     ppu_write_register(0x2001, c.mask);
@@ -230,7 +211,7 @@ TEST(PpuPixels, EmphasisAndGreyscaleApplyAsThePixelLeaves) {
 }
 
 TEST(PpuMemoryCycle, PowerOnLeavesTheDataPipelineAtRest) {
-  power_on_console();
+  power_on_nrom();
   const u8 first_nametable_byte = nametable_ram[0];
   run_dots(50);
   EXPECT_EQ(ppu.v, 0);
@@ -253,7 +234,7 @@ void set_address(u16 address) {
 }
 
 TEST(PpuMemoryCycle, DataWritesAndBufferedReadsThroughTheBus) {
-  power_on_console();
+  power_on_nrom();
   set_address(0x2108);
   cpu_write(0x2007, 0x5A);
   cpu_write(0x2007, 0xA5);
@@ -269,7 +250,7 @@ TEST(PpuMemoryCycle, DataWritesAndBufferedReadsThroughTheBus) {
 }
 
 TEST(PpuMemoryCycle, PaletteReadsAndWritesSkipTheBuffer) {
-  power_on_console();
+  power_on_nrom();
   set_address(0x3F11);
   cpu_write(0x2007, 0xE7);
   cpu_read(0x0000);
@@ -284,7 +265,7 @@ TEST(PpuMemoryCycle, PaletteReadsAndWritesSkipTheBuffer) {
 }
 
 TEST(PpuMemoryCycle, Increment32AndPatternRam) {
-  power_on_console();
+  power_on_nrom();
   cpu_write(0x2000, 0x04);
   set_address(0x0010);
   cpu_write(0x2007, 0x11);

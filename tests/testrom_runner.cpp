@@ -29,6 +29,10 @@ std::string work_ram_text() {
   return text;
 }
 
+bool shows(const std::string& text, const char* word, const char* capitals) {
+  return text.find(word) != std::string::npos || text.find(capitals) != std::string::npos;
+}
+
 }  // namespace
 
 std::string shared_test_rom(const std::string& relative_path) {
@@ -70,8 +74,8 @@ TestRomOutcome run_test_rom(const std::string& path, int alignment, u32 max_fram
       return {true, status == 0, status, work_ram_text()};
     }
     const std::string text = screen_text();
-    if (text.find("Passed") != std::string::npos) return {true, true, -1, text};
-    if (text.find("Failed") != std::string::npos) return {true, false, -1, text};
+    if (shows(text, "Passed", "PASSED")) return {true, true, -1, text};
+    if (shows(text, "Failed", "FAILED")) return {true, false, -1, text};
   }
   return {false, false, -1, results_in_work_ram() ? work_ram_text() : screen_text()};
 }

@@ -16,7 +16,7 @@ namespace {
 // A handler returns false after printing its message; the caller then exits with code 2.
 using Handler = bool (*)(Options&, char** values);
 
-struct OptionSpec {
+struct OptionRule {
   const char* name;
   int values;     // arguments consumed after the option
   bool headless;  // the option makes the run headless
@@ -109,7 +109,7 @@ bool parse_fds_event(Options& o, char** v) {
   return true;
 }
 
-const OptionSpec kOptions[] = {
+const OptionRule kOptions[] = {
     {"--interp-only", 0, false, [](Options& o, char**) { o.interp_only = true; native_enabled = false; return true; }},
     {"--align", 1, false, [](Options& o, char** v) { o.alignment = std::atoi(v[0]); return true; }},
     {"--ram-init", 1, false,
@@ -265,9 +265,9 @@ const OptionSpec kOptions[] = {
     {"--pause-unfocused", 0, false, [](Options& o, char**) { o.pause_unfocused = true; return true; }},
 };
 
-const OptionSpec* find_option(const char* name) {
-  for (const OptionSpec& spec : kOptions)
-    if (std::strcmp(spec.name, name) == 0) return &spec;
+const OptionRule* find_option(const char* name) {
+  for (const OptionRule& rule : kOptions)
+    if (std::strcmp(rule.name, name) == 0) return &rule;
   return nullptr;
 }
 
@@ -277,11 +277,11 @@ int parse_command_line(int argc, char** argv, Options& options) {
   if (argc > 0 && argv[0]) options.program_name = argv[0];
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    const OptionSpec* spec = arg[0] == '-' ? find_option(arg) : nullptr;
-    if (spec && i + spec->values < argc) {
-      if (!spec->handle(options, argv + i + 1)) return 2;
-      options.headless = options.headless || spec->headless;
-      i += spec->values;
+    const OptionRule* rule = arg[0] == '-' ? find_option(arg) : nullptr;
+    if (rule && i + rule->values < argc) {
+      if (!rule->handle(options, argv + i + 1)) return 2;
+      options.headless = options.headless || rule->headless;
+      i += rule->values;
       continue;
     }
     if (arg[0] != '-' && options.image_path.empty()) {

@@ -132,9 +132,8 @@ void advance_position() {
   end_line();
 }
 
-void run_line_events() {
-  const u16 dot = ppu.dot;
-  if (dot > 1 && dot != 340) return;
+// Only dots 0, 1 and 340 carry line events.
+void run_line_events(u16 dot) {
   const u16 line = ppu.scanline;
   if (line == kVblankLine) {
     if (dot == 0) ppu.vblank_pending = 1;
@@ -178,9 +177,10 @@ void sprite_zero_pipeline() {
   }
 }
 
-void run_line_begin() {
+inline void run_line_begin() {
   advance_position();
-  run_line_events();
+  const u16 dot = ppu.dot;
+  if (dot <= 1 || dot == 340) run_line_events(dot);
   vblank_latch_begin();
   ppu.overflow_late = ppu.overflow;
 }

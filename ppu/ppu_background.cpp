@@ -1,8 +1,5 @@
 #include "ppu/ppu_background.h"
 
-#include <cstddef>
-#include <cstring>
-
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_state.h"
 
@@ -114,18 +111,6 @@ void background_fetch() {
     fetch_phase((ppu.dot - 1) & 7);
   else
     idle_fetch();
-}
-
-// The four 16-bit registers sit side by side and shift as one word: 0 enters the low pattern,
-// 1 the high pattern, and the attribute latch's bits the attribute registers.
-void shift_background() {
-  if (!(dot_work(ppu.dot) & kDotShift) || !rendering_enabled() || !is_render_line()) return;
-  u8* registers = reinterpret_cast<u8*>(&ppu) + offsetof(PpuState, bg_lo);
-  u64 word;
-  std::memcpy(&word, registers, 8);
-  const u64 entering = 1ull << 16 | u64(ppu.attr_latch & 1) << 32 | u64(ppu.attr_latch >> 1 & 1) << 48;
-  word = ((word << 1) & ~0x0001000100010001ull) | entering;
-  std::memcpy(registers, &word, 8);
 }
 
 void apply_fetched_values() {

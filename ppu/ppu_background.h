@@ -1,5 +1,8 @@
 #pragma once
 // Scroll counters, the background fetch cycle with its commits, and the background shifters.
+#include <cstddef>
+#include <cstring>
+
 #include "core/types.h"
 #include "ppu/ppu_state.h"
 
@@ -18,8 +21,22 @@ void vertical_copy();
 // Dot-begin fetch work of the current dot outside the sprite fetches (background cycle and idle
 // fetches).
 void background_fetch();
-// Dot-end: shift the pattern and attribute registers, then apply the fetched values.
-void shift_background();
+// Bits entering the four registers' low ends, by the attribute latch: 0 into the low pattern,
+// 1 into the high pattern, the latch's bits into the attribute registers.
+constexpr u64 kShiftEntering[4] = {1ull << 16, 1ull << 16 | 1ull << 32, 1ull << 16 | 1ull << 48,
+                                   1ull << 16 | 1ull << 32 | 1ull << 48};
+
+// Dot-end: shift the pattern and attribute registers, then apply the fetched values. The four
+// 16-bit registers sit side by side and shift as one word.
+inline void shift_background() {
+  if (!(dot_work(ppu.dot) & kDotShift) || !rendering_enabled() || !is_render_line()) return;
+  u8* registers = reinterpret_cast<u8*>(&ppu) + offsetof(PpuState, bg_lo);
+  u64 word;
+  std::memcpy(&word, registers, 8);
+  word = ((word << 1) & ~0x0001000100010001ull) | kShiftEntering[ppu.attr_latch & 3];
+  std::memcpy(registers, &word, 8);
+}
+
 void apply_fetched_values();
 inline void commit_fetches() {
   if (ppu.commit) apply_fetched_values();

@@ -1,5 +1,8 @@
 #include "ppu/ppu_output.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "core/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_bus.h"
@@ -21,13 +24,17 @@ struct BackgroundPixel {
   u8 palette;
 };
 
+// The four background registers are read as one word shifted left by fine X: bits 15 and 31 are
+// then bit 15 - fine_x of the pattern registers, bits 39 and 55 bit 7 - fine_x of the attribute
+// registers.
 BackgroundPixel background_pixel(u32 x) {
   if (!ppu.show_bg || (x < 8 && !ppu.show_bg8)) return {0, 0};
-  const u32 bit = 15u - ppu.fine_x;
-  const u8 pixel = u8((ppu.bg_hi >> bit & 1) << 1 | (ppu.bg_lo >> bit & 1));
+  u64 word;
+  std::memcpy(&word, reinterpret_cast<const u8*>(&ppu) + offsetof(PpuState, bg_lo), 8);
+  word <<= ppu.fine_x;
+  const u8 pixel = u8((word >> 15 & 1) | (word >> 30 & 2));
   if (!pixel) return {0, 0};
-  const u32 attr_bit = 7u - ppu.fine_x;
-  return {pixel, u8((ppu.attr_hi >> attr_bit & 1) << 1 | (ppu.attr_lo >> attr_bit & 1))};
+  return {pixel, u8((word >> 39 & 1) | (word >> 54 & 2))};
 }
 
 // One hit per frame, never at x = 255 nor where the left column is clipped.
@@ -37,11 +44,6 @@ void test_sprite_zero_hit(const SpritePixel& sprite, u8 background, u32 x) {
   ppu.s0hit_pending1 = 1;
   ppu.can_s0hit = 0;
 }
-
-// PAL consoles wire the red and green emphasis lines the other way round.
-constexpr u8 kPalEmphasis[8] = {0, 2, 1, 3, 4, 6, 5, 7};
-
-u8 output_emphasis() { return region.region == kPal ? kPalEmphasis[ppu.emphasis & 7] : ppu.emphasis; }
 
 }  // namespace
 
@@ -67,14 +69,6 @@ void compose_pixel() {
 void compose_idle_pixel() {
   opacity_map[ppu.scanline][ppu.dot - 1u] = 0;
   ppu.color[0] = palette_ram[blanked_palette_index()] & 0x3F;
-}
-
-void write_frame_pixel() {
-  const u32 x = ppu.dot - 4u;
-  const u8 value = ppu.greyscale ? ppu.color[3] & 0x30 : ppu.color[3];
-  const u16 code = u16(output_emphasis() << 6 | value);
-  frame_pixels[ppu.scanline * kFrameWidth + x] = code;
-  if (zapper.port && zapper_pixel_observer) zapper_pixel_observer(x, ppu.scanline, code);
 }
 
 void write_line_log() {

@@ -1,6 +1,10 @@
 #pragma once
 // Pixel composition, the colour pipeline and the frame-buffer write.
+#include <cstring>
+
+#include "core/machine.h"
 #include "core/types.h"
+#include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {
@@ -9,16 +13,31 @@ namespace tw {
 void compose_pixel();
 // The idle path's pixel: the backdrop, or the palette entry v points to.
 void compose_idle_pixel();
+// PAL consoles wire the red and green emphasis lines the other way round.
+constexpr u8 kPalEmphasis[8] = {0, 2, 1, 3, 4, 6, 5, 7};
+
+inline u8 output_emphasis() {
+  return region.region == kPal ? kPalEmphasis[ppu.emphasis & 7] : ppu.emphasis;
+}
+
 // Dots 4-259 of the visible lines.
-void write_frame_pixel();
+inline void write_frame_pixel() {
+  const u32 x = ppu.dot - 4u;
+  const u8 value = ppu.greyscale ? ppu.color[3] & 0x30 : ppu.color[3];
+  const u16 code = u16(output_emphasis() << 6 | value);
+  frame_pixels[ppu.scanline * kFrameWidth + x] = code;
+  if (zapper.port && zapper_pixel_observer) zapper_pixel_observer(x, ppu.scanline, code);
+}
 // Dot 1 of the visible lines.
 void write_line_log();
 
-// The palette value leaves the pipeline three dots after it was chosen.
+// The palette value leaves the pipeline three dots after it was chosen; color[0] is the word's
+// low byte and stays in place.
 inline void shift_colour_pipeline() {
-  ppu.color[3] = ppu.color[2];
-  ppu.color[2] = ppu.color[1];
-  ppu.color[1] = ppu.color[0];
+  u32 pipeline;
+  std::memcpy(&pipeline, ppu.color, 4);
+  pipeline = pipeline << 8 | (pipeline & 0xFF);
+  std::memcpy(ppu.color, &pipeline, 4);
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 // The sprite half of the dot pipeline: secondary OAM and its address reset, the OAM buffer and
 // latch, the sprite pattern fetches and the eight sprite output units.
 #include "core/types.h"
+#include "ppu/ppu_sprite_evaluation.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {
@@ -38,9 +39,15 @@ void render_line_sprite_dot(u16 dot, bool prerender);
 void refresh_line_sprite_dot(u16 dot);
 // Dot-begin sprite work of the full path, after the countdown.
 inline void sprite_dot_begin(bool visible, bool render_line) {
-  if (render_line)
-    render_line_sprite_dot(ppu.dot, !visible);
-  else if (is_pal_refresh_line())
+  if (render_line) {
+    // Most of the line's dots only evaluate: straight there when no corruption is pending and the
+    // dot neither starts evaluation nor arms the secondary-OAM reset.
+    const u16 dot = ppu.dot;
+    if (dot >= 66 && dot <= 254 && !ppu.oamc_pending)
+      evaluate_sprites(!visible);
+    else
+      render_line_sprite_dot(dot, !visible);
+  } else if (is_pal_refresh_line())
     refresh_line_sprite_dot(ppu.dot);
 }
 // The same for the idle path: OAM reads of dots 257-340 and the sprite-0 hand-over.

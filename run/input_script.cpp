@@ -117,15 +117,8 @@ bool load_input_script(const char* path, InputScript& script) {
   return ok;
 }
 
-void skip_input_events_before(InputScript& script, long first_frame) {
-  while (script.next < script.events.size() && script.events[script.next].frame < first_frame) ++script.next;
-}
-
 void input_for_frame(InputScript& script, long t) {
-  while (script.next < script.events.size() && script.events[script.next].frame <= t) {
-    const InputEvent& event = script.events[script.next++];
-    script.pads[event.port] = event.buttons;
-  }
+  script.apply_due(t, [&](const InputEvent& event) { script.pads[event.port] = event.buttons; });
   apu.buttons[0] = script.pads[0];
   apu.buttons[1] = script.pads[1];
 }

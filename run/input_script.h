@@ -1,8 +1,7 @@
 #pragma once
 // Frame-stamped controller input from a text file (--input, --window-input).
-#include <vector>
-
 #include "core/types.h"
+#include "run/frame_events.h"
 
 namespace tw {
 
@@ -16,19 +15,13 @@ struct InputEvent {
   u8 buttons;
 };
 
-struct InputScript {
-  std::vector<InputEvent> events;  // file order
-  size_t next = 0;                 // first event not yet applied
-  u8 pads[4] = {};                 // last byte set per port; ports 0 and 1 are the console's
+struct InputScript : FrameEvents<InputEvent> {
+  u8 pads[4] = {};  // last byte set per port; ports 0 and 1 are the console's
 };
 
 // Reads a script; its disk commands go to the disk schedule. Prints the load line, or the
 // failure on standard error and returns false.
 bool load_input_script(const char* path, InputScript& script);
-
-// Marks the events of frames before `first_frame` as applied without applying them (a run that
-// continues from a saved state).
-void skip_input_events_before(InputScript& script, long first_frame);
 
 // Applies every event not yet applied whose frame is <= t, then hands ports 0 and 1 to the
 // console's controller ports.

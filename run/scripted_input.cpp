@@ -29,7 +29,7 @@ bool prepare_input_sources(const Options& options, InputSources& sources) {
 }
 
 bool start_input_at_frame(const Options& options, long first_frame, InputSources& sources) {
-  skip_input_events_before(sources.script, first_frame);
+  sources.script.skip_before(first_frame);
   if (options.zapper_port > 0) zapper_pixel_observer = zapper_see_pixel;
   if (options.zapper_input.empty()) return true;
   if (options.zapper_port <= 0) {
@@ -37,7 +37,7 @@ bool start_input_at_frame(const Options& options, long first_frame, InputSources
     return false;
   }
   if (!load_zapper_script(options.zapper_input.c_str(), sources.zapper)) return false;
-  skip_zapper_events_before(sources.zapper, first_frame);
+  sources.zapper.skip_before(first_frame);
   return true;
 }
 

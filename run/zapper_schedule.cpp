@@ -52,18 +52,13 @@ bool load_zapper_script(const char* path, ZapperSchedule& schedule) {
   return ok;
 }
 
-void skip_zapper_events_before(ZapperSchedule& schedule, long first_frame) {
-  while (schedule.next < schedule.events.size() && schedule.events[schedule.next].frame < first_frame) ++schedule.next;
-}
-
 void zapper_for_frame(ZapperSchedule& schedule, long t) {
-  while (schedule.next < schedule.events.size() && schedule.events[schedule.next].frame <= t) {
-    const ZapperEvent& event = schedule.events[schedule.next++];
+  schedule.apply_due(t, [](const ZapperEvent& event) {
     const bool on_screen = event.x >= 0 && event.x < kScreenWidth && event.y >= 0 && event.y < kScreenHeight;
     zapper.x = on_screen ? i16(event.x) : i16(-1);
     zapper.y = on_screen ? i16(event.y) : i16(-1);
     zapper.trigger = event.trigger != 0;
-  }
+  });
 }
 
 void zapper_see_pixel(u32 x, u32 y, u16 code) {

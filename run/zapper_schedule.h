@@ -1,8 +1,7 @@
 #pragma once
 // The Zapper's aim and trigger over time (--zapper-input) and the light its photodiode sees.
-#include <vector>
-
 #include "core/types.h"
+#include "run/frame_events.h"
 
 namespace tw {
 
@@ -12,16 +11,12 @@ struct ZapperEvent {
   int trigger;  // non-zero: pulled
 };
 
-struct ZapperSchedule {
-  std::vector<ZapperEvent> events;  // frames never decrease
-  size_t next = 0;                  // first event not yet applied
-};
+// Frames never decrease.
+using ZapperSchedule = FrameEvents<ZapperEvent>;
 
 // Reads lines "FRAME X Y TRIGGER"; "#" starts a comment. Prints the failure on standard error and
 // returns false for an unreadable file or a line that breaks the form.
 bool load_zapper_script(const char* path, ZapperSchedule& schedule);
-
-void skip_zapper_events_before(ZapperSchedule& schedule, long first_frame);
 
 // Applies every event not yet applied whose frame is <= t to the Zapper record.
 void zapper_for_frame(ZapperSchedule& schedule, long t);

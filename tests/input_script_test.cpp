@@ -91,7 +91,7 @@ TEST(InputScript, AFrameSkippedOverStillAppliesItsEventsInOrder) {
 TEST(InputScript, SkippedEarlierEventsAreNeverApplied) {
   InputScript script;
   ASSERT_TRUE(load_script("skip.txt", "100 A\n120 2:B\n", script).ok);
-  skip_input_events_before(script, 120);
+  script.skip_before(120);
   input_for_frame(script, 120);
   EXPECT_EQ(apu.buttons[0], 0);
   EXPECT_EQ(apu.buttons[1], 0x40);

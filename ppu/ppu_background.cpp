@@ -1,5 +1,8 @@
 #include "ppu/ppu_background.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_state.h"
 
@@ -27,6 +30,16 @@ void increment_coarse_x() {
     ppu.v = u16((ppu.v & ~0x1F) ^ 0x0400);
   else
     ++ppu.v;
+}
+
+// The four shift registers are handled as one word everywhere, so that the host can hand each
+// store straight on to the next load.
+void load_pattern_planes() {
+  u8* registers = reinterpret_cast<u8*>(&ppu) + offsetof(PpuState, bg_lo);
+  u64 word;
+  std::memcpy(&word, registers, 8);
+  word = (word & ~0x00FF00FFull) | ppu.lo_plane | u64(ppu.hi_plane) << 16;
+  std::memcpy(registers, &word, 8);
 }
 
 void fetch_phase(u32 phase) {
@@ -131,8 +144,7 @@ void apply_fetched_values() {
   if (commit & 8) {
     ppu.hi_plane = ppu.fetch_data;
     ppu.attr_latch = ppu.attribute;
-    ppu.bg_lo = u16((ppu.bg_lo & 0xFF00) | ppu.lo_plane);
-    ppu.bg_hi = u16((ppu.bg_hi & 0xFF00) | ppu.hi_plane);
+    load_pattern_planes();
     increment_coarse_x();
   }
   ppu.commit = 0;

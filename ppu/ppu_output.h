@@ -1,6 +1,5 @@
 #pragma once
 // Pixel composition, the colour pipeline and the frame-buffer write.
-#include <cstring>
 
 #include "core/machine.h"
 #include "core/types.h"
@@ -31,13 +30,13 @@ inline void write_frame_pixel() {
 // Dot 1 of the visible lines.
 void write_line_log();
 
-// The palette value leaves the pipeline three dots after it was chosen; color[0] is the word's
-// low byte and stays in place.
+// The palette value leaves the pipeline three dots after it was chosen; color[0] stays in place.
+// Byte moves rather than one word shift: color[0] was just stored as a byte, and a wider load of it
+// would stall the host waiting for that store.
 inline void shift_colour_pipeline() {
-  u32 pipeline;
-  std::memcpy(&pipeline, ppu.color, 4);
-  pipeline = pipeline << 8 | (pipeline & 0xFF);
-  std::memcpy(ppu.color, &pipeline, 4);
+  ppu.color[3] = ppu.color[2];
+  ppu.color[2] = ppu.color[1];
+  ppu.color[1] = ppu.color[0];
 }
 
 }  // namespace tw

@@ -145,7 +145,8 @@ void ring_event(u16 kind, u16 a, u32 b) {
     last.b = b;
     return;
   }
-  if (!ring_storage) ring_storage = std::make_unique<RingRecord[]>(kRingCapacity);
+  // Left uninitialised: only written slots are ever read, and untouched pages cost nothing.
+  if (!ring_storage) ring_storage = std::make_unique_for_overwrite<RingRecord[]>(kRingCapacity);
   ring_storage[ring_written % kRingCapacity] = {hw.cycles, frame.frames, kind, a, b, 0};
   ++ring_written;
 }

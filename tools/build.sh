@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds everything into build/ (Ninja, release with debug info). The first build of a
 # fresh tree is profile-guided: an instrumented program runs the bundled demo, then the tree is rebuilt
-# with that profile (about a fifth faster frames).
+# with that profile.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install_deps.sh

@@ -7,6 +7,7 @@
 
 #include "core/machine.h"
 #include "fds/side_name.h"
+#include "run/disk_schedule.h"
 #include "run/frame_loop.h"
 
 namespace tw {
@@ -96,15 +97,11 @@ bool parse_fds_event(Options& o, char** v) {
     side = parse_side_name(equals + 1);
     if (side < 0) return fail(kMessage);
   }
+  static constexpr DiskActionWord kOptionWords[] = {{"eject", DiskEventKind::eject},
+                                                    {"insert", DiskEventKind::insert},
+                                                    {"select", DiskEventKind::select}};
   DiskEventKind kind;
-  if (std::strcmp(action, "eject") == 0 && !equals)
-    kind = DiskEventKind::eject;
-  else if (std::strcmp(action, "insert") == 0)
-    kind = DiskEventKind::insert;
-  else if (std::strcmp(action, "select") == 0 && equals)
-    kind = DiskEventKind::select;
-  else
-    return fail(kMessage);
+  if (!disk_action_of(action, kOptionWords, equals != nullptr, kind)) return fail(kMessage);
   o.fds_events.push_back({frame_number, kind, side});
   return true;
 }

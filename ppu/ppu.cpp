@@ -132,7 +132,6 @@ void advance_position() {
   end_line();
 }
 
-// Only dots 0, 1 and 340 carry line events.
 void run_line_events(u16 dot) {
   const u16 line = ppu.scanline;
   if (line == kVblankLine) {
@@ -180,7 +179,7 @@ void sprite_zero_pipeline() {
 inline void run_line_begin() {
   advance_position();
   const u16 dot = ppu.dot;
-  if (dot <= 1 || dot == 340) run_line_events(dot);
+  if (dot_work(dot) & kDotLineEvent) run_line_events(dot);
   vblank_latch_begin();
   ppu.overflow_late = ppu.overflow;
 }
@@ -195,15 +194,19 @@ void commit_scroll_write() {
 }
 
 // Keyed on the dot being left.
-void update_scroll_counters() {
+void update_scroll_counters_while_rendering() {
   const u16 dot = ppu.dot;
-  if (!(dot_work(dot) & kDotScroll) || !rendering_enabled() || !ppu.render_count || !is_render_line()) return;
+  if (!(dot_work(dot) & kDotScroll) || !is_render_line()) return;
   if (dot == 256)
     vertical_increment();
   else if (dot == 257)
     horizontal_copy();
   else if (dot >= 280 && dot <= 304 && ppu.scanline == prerender_line())
     vertical_copy();
+}
+
+void update_scroll_counters() {
+  if (rendering_enabled() && ppu.render_count) update_scroll_counters_while_rendering();
 }
 
 void skip_odd_frame_dot(bool rendering) {
@@ -256,8 +259,8 @@ void run_fetches(bool render_line) {
 }
 
 // Register writes land between half-steps, so the enables change inside a dot begin only at the
-// $2001 commit.
-void full_dot_begin() {
+// $2001 commit. Rare enough to stay out of line, which keeps the flattened dot begin small.
+[[gnu::noinline]] void full_dot_begin() {
   const bool show_bg = ppu.show_bg;
   const bool show_spr = ppu.show_spr;
   const bool rendering = show_bg || show_spr;
@@ -298,6 +301,57 @@ void full_dot_end() {
   vblank_latch_end();
   sprite_zero_pipeline();
   memory_cycle_end();
+}
+
+// --- Steady path -----------------------------------------------------------------------------------
+
+// With nothing in flight ALE and the read strobe never drive the bus together: the octal latch
+// takes the bus only after the fetch, at the close of the dot begin.
+void steady_fetches(bool render_line) {
+  if (!render_line && (ppu.scanline != kPostRenderLine || ppu.dot != 0)) return;
+  if (dot_work(ppu.dot) & kDotSpriteFetch)
+    sprite_fetch();
+  else
+    background_fetch();
+}
+
+// The full path's dot begin less its commit steps, which have nothing to do here: no register
+// write is on its way, v is not being copied, the evaluation enables and the render count have
+// settled, and no $2007 access is in flight.
+void steady_dot_begin() {
+  update_scroll_counters_while_rendering();
+  run_line_begin();
+  skip_odd_frame_dot(true);
+  const u16 dot = ppu.dot;
+  const u8 work = dot_work(dot);
+  const bool visible = is_visible_line();
+  const bool render_line = visible || ppu.scanline == prerender_line();
+  if (dot == 1 && visible) write_line_log();
+  memory_cycle_begin(!render_line);
+  ppu.oam_latch = ppu.oam_buffer;
+  secondary_oam_countdown_begin();
+  sprite_dot_begin(visible, render_line);
+  shift_colour_pipeline();
+  steady_fetches(render_line);
+  if ((work & kDotPixel) && render_line) {
+    if (visible) compose_pixel();
+    advance_sprite_units();
+  }
+  if ((work & kDotOutput) && visible) write_frame_pixel();
+  if (ppu.ale) ppu.octal_latch = u8(ppu.vbus);
+  io_latch_decay();
+}
+
+// The full dot end with rendering on and nothing in flight: the OAM buffer always takes the read.
+void steady_dot_end() {
+  shift_background_while_rendering();
+  secondary_oam_countdown_end();
+  commit_fetches();
+  ppu.oam_buffer = ppu.oam_buffer_in;
+  vblank_latch_end();
+  sprite_zero_pipeline();
+  ppu.ale = 0;
+  ppu.wr = 0;
 }
 
 // --- Idle path -------------------------------------------------------------------------------------
@@ -343,14 +397,35 @@ bool idle_path_allowed() {
   return !(ppu.skipped_dot | ppu.instant_bg | ppu.instant_spr | ppu.eval_bg | ppu.eval_spr);
 }
 
-void decide_mode() { ppu_mode = idle_path_allowed() ? kModeIdle : kModeFull; }
+bool steady_path_allowed() {
+  if (!rendering_enabled() || !memory_at_rest) return false;
+  if (ppu.w2005_delay | ppu.w2006_delay | ppu.copy_v) return false;
+  if (ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay) return false;
+  return ppu.render_count == 5 && ppu.eval_bg == ppu.show_bg && ppu.eval_spr == ppu.show_spr;
+}
+
+void decide_mode() {
+  if (idle_path_allowed())
+    ppu_mode = kModeIdle;
+  else if (steady_path_allowed())
+    ppu_mode = kModeSteady;
+  else
+    ppu_mode = kModeFull;
+}
 
 // PAL refresh lines never take the idle path. Rendering switched on without a register access
-// (a record edited from outside the machine) ends it too.
+// (a record edited from outside the machine) ends it too, and switched off so the steady path.
 bool begin_needs_decision() {
+  if (ppu_mode == kModeSteady) return !rendering_enabled();
   if (ppu_mode == kModeUndecided) return true;
   if (ppu_mode == kModeIdle && rendering_enabled()) return true;
   return region.region == kPal && ppu.scanline > 263;
+}
+
+// Every full dot end decides anew: the last pending step may just have run out.
+bool end_needs_decision() {
+  if (ppu_mode == kModeSteady) return !rendering_enabled();
+  return ppu_mode != kModeIdle;
 }
 
 }  // namespace
@@ -373,9 +448,13 @@ void ppu_power_on() {
   std::memset(opacity_map, 0, sizeof opacity_map);
 }
 
-void ppu_dot_begin() {
+// Flattened: the steady path is where the time goes, and the calls within it cost as much as the
+// work they do.
+[[gnu::flatten]] void ppu_dot_begin() {
   if (begin_needs_decision()) decide_mode();
-  if (ppu_mode == kModeIdle) {
+  if (ppu_mode == kModeSteady) {
+    steady_dot_begin();
+  } else if (ppu_mode == kModeIdle) {
     idle_dot_begin();
   } else {
     full_dot_begin();
@@ -385,8 +464,10 @@ void ppu_dot_begin() {
 }
 
 void ppu_dot_end() {
-  if (ppu_mode == kModeUndecided) decide_mode();
-  if (ppu_mode == kModeIdle) {
+  if (end_needs_decision()) decide_mode();
+  if (ppu_mode == kModeSteady) {
+    steady_dot_end();
+  } else if (ppu_mode == kModeIdle) {
     idle_dot_end();
   } else {
     full_dot_end();

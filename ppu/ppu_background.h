@@ -28,13 +28,16 @@ constexpr u64 kShiftEntering[4] = {1ull << 16, 1ull << 16 | 1ull << 32, 1ull << 
 
 // Dot-end: shift the pattern and attribute registers, then apply the fetched values. The four
 // 16-bit registers sit side by side and shift as one word.
-inline void shift_background() {
-  if (!(dot_work(ppu.dot) & kDotShift) || !rendering_enabled() || !is_render_line()) return;
+inline void shift_background_while_rendering() {
+  if (!(dot_work(ppu.dot) & kDotShift) || !is_render_line()) return;
   u8* registers = reinterpret_cast<u8*>(&ppu) + offsetof(PpuState, bg_lo);
   u64 word;
   std::memcpy(&word, registers, 8);
   word = ((word << 1) & ~0x0001000100010001ull) | kShiftEntering[ppu.attr_latch & 3];
   std::memcpy(registers, &word, 8);
+}
+inline void shift_background() {
+  if (rendering_enabled()) shift_background_while_rendering();
 }
 
 void apply_fetched_values();

@@ -99,7 +99,9 @@ extern u8 line_log[kFrameHeight][kLineLogRecord];
 // 1 where the background pixel was non-zero.
 extern u8 opacity_map[kFrameHeight][kFrameWidth];
 
-enum PpuMode : u8 { kModeUndecided = 0, kModeIdle = 1, kModeFull = 2 };
+// Idle: rendering off with nothing pending. Steady: rendering on with no register write on its
+// way, no $2007 access in flight and the enables settled. Full: anything else.
+enum PpuMode : u8 { kModeUndecided = 0, kModeIdle = 1, kModeFull = 2, kModeSteady = 3 };
 extern u8 ppu_mode;
 
 constexpr u16 kPostRenderLine = 240;
@@ -123,6 +125,7 @@ enum DotWork : u8 {
   kDotShift = 8,            // 1-257 and 321-336: the background shifters, at the dot end
   kDotOutput = 16,          // 4-259: the frame-buffer write
   kDotScroll = 32,          // 256, 257 and 280-304: scroll updates on leaving the dot
+  kDotLineEvent = 64,       // 0, 1 and 340: the dots that carry line events, on any line
 };
 
 struct DotWorkTable {
@@ -136,6 +139,7 @@ struct DotWorkTable {
       if (tile_fetch || dot == 257) w |= kDotShift;
       if (dot >= 4 && dot <= 259) w |= kDotOutput;
       if (dot == 256 || dot == 257 || (dot >= 280 && dot <= 304)) w |= kDotScroll;
+      if (dot <= 1 || dot == 340) w |= kDotLineEvent;
       work[dot] = w;
     }
   }

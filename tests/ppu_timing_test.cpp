@@ -276,5 +276,47 @@ TEST(PpuMemoryCycle, Increment32AndPatternRam) {
   EXPECT_EQ(ppu.v, 0x0050);
 }
 
+// While rendering runs with nothing pending the dot loop skips the commit steps; every register
+// write that starts a countdown or a $2007 access must keep those steps running until it lands.
+TEST(PpuMode, WritesLeaveTheSteadyPathUntilTheyLand) {
+  struct Write {
+    u16 address;
+    u8 value;
+  };
+  struct Case {
+    Write first, second;  // second.address 0: a single write
+  };
+  const Case cases[] = {
+      {{0x2005, 0x2C}, {0, 0}},
+      {{0x2001, 0x1E}, {0, 0}},
+      {{0x2006, 0x21}, {0x2006, 0x34}},
+      {{0x2007, 0x55}, {0, 0}},
+  };
+  for (Region region_value : {kNtsc, kPal}) {
+    for (const Case& c : cases) {
+      power_on_nrom(region_value);
+      enable_rendering();
+      run_to(20, 100);
+      ASSERT_EQ(ppu_mode, kModeSteady);
+      ppu_write_register(c.first.address, c.first.value);
+      if (c.second.address) ppu_write_register(c.second.address, c.second.value);
+      step_dot();
+      EXPECT_EQ(ppu_mode, kModeFull) << std::hex << c.first.address;
+      run_dots(8);
+      EXPECT_EQ(ppu_mode, kModeSteady) << std::hex << c.first.address;
+    }
+  }
+}
+
+TEST(PpuMode, RenderingSwitchedOffLeavesTheSteadyPath) {
+  power_on_nrom();
+  enable_rendering();
+  run_to(20, 100);
+  ASSERT_EQ(ppu_mode, kModeSteady);
+  ppu_write_register(0x2001, 0x00);
+  run_dots(8);
+  EXPECT_EQ(ppu_mode, kModeIdle);
+}
+
 }  // namespace
 }  // namespace tw::test

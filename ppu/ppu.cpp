@@ -258,6 +258,27 @@ void run_fetches(bool render_line) {
   if (ppu.ale && !ppu.rd) ppu.octal_latch = u8(ppu.vbus);
 }
 
+// Where the dot just entered stands in its line, for the steps keyed on it.
+struct DotPlace {
+  u8 work;
+  bool visible;
+  bool render_line;
+};
+
+DotPlace place_of_dot() {
+  const bool visible = is_visible_line();
+  return {dot_work(ppu.dot), visible, visible || ppu.scanline == prerender_line()};
+}
+
+// Pixel composition, the sprite units and the frame-buffer write.
+void compose_and_output(const DotPlace& place) {
+  if ((place.work & kDotPixel) && place.render_line) {
+    if (place.visible) compose_pixel();
+    advance_sprite_units();
+  }
+  if ((place.work & kDotOutput) && place.visible) write_frame_pixel();
+}
+
 // Register writes land between half-steps, so the enables change inside a dot begin only at the
 // $2001 commit. Rare enough to stay out of line, which keeps the flattened dot begin small.
 [[gnu::noinline]] void full_dot_begin() {
@@ -268,27 +289,20 @@ void run_fetches(bool render_line) {
   update_scroll_counters();
   run_line_begin();
   skip_odd_frame_dot(rendering);
-  const u16 dot = ppu.dot;
-  const u8 work = dot_work(dot);
-  const bool visible = is_visible_line();
-  const bool render_line = visible || ppu.scanline == prerender_line();
-  if (dot == 1 && visible) write_line_log();
+  const DotPlace place = place_of_dot();
+  if (ppu.dot == 1 && place.visible) write_line_log();
   if (hw.align != 1) copy_evaluation_enables(show_bg, show_spr);
-  memory_cycle_begin(blanking(rendering, render_line));
+  memory_cycle_begin(blanking(rendering, place.render_line));
   ppu.oam_latch = ppu.oam_buffer;
   commit_address_write();
   secondary_oam_countdown_begin();
-  sprite_dot_begin(visible, render_line);
+  sprite_dot_begin(place.visible, place.render_line);
   if (hw.align == 1) copy_evaluation_enables(ppu.show_bg, ppu.show_spr);
   count_render_dots(rendering);
   commit_mask_write();
   shift_colour_pipeline();
-  run_fetches(render_line);
-  if ((work & kDotPixel) && render_line) {
-    if (visible) compose_pixel();
-    advance_sprite_units();
-  }
-  if ((work & kDotOutput) && visible) write_frame_pixel();
+  run_fetches(place.render_line);
+  compose_and_output(place);
   memory_cycle_latch();
   io_latch_decay();
 }
@@ -322,22 +336,15 @@ void steady_dot_begin() {
   update_scroll_counters_while_rendering();
   run_line_begin();
   skip_odd_frame_dot(true);
-  const u16 dot = ppu.dot;
-  const u8 work = dot_work(dot);
-  const bool visible = is_visible_line();
-  const bool render_line = visible || ppu.scanline == prerender_line();
-  if (dot == 1 && visible) write_line_log();
-  memory_cycle_begin(!render_line);
+  const DotPlace place = place_of_dot();
+  if (ppu.dot == 1 && place.visible) write_line_log();
+  memory_cycle_begin(!place.render_line);
   ppu.oam_latch = ppu.oam_buffer;
   secondary_oam_countdown_begin();
-  sprite_dot_begin(visible, render_line);
+  sprite_dot_begin(place.visible, place.render_line);
   shift_colour_pipeline();
-  steady_fetches(render_line);
-  if ((work & kDotPixel) && render_line) {
-    if (visible) compose_pixel();
-    advance_sprite_units();
-  }
-  if ((work & kDotOutput) && visible) write_frame_pixel();
+  steady_fetches(place.render_line);
+  compose_and_output(place);
   if (ppu.ale) ppu.octal_latch = u8(ppu.vbus);
   io_latch_decay();
 }

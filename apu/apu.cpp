@@ -207,6 +207,17 @@ void apu_power_on() {
   tone_channels_power_on();
 }
 
+// The channels are silenced as by a $4015 write of 0, the frame interrupt flag clears and the frame
+// counter restarts as by a write of the last $4017 value. The triangle restarts its waveform and the
+// DMC output level keeps only its lowest bit; the channel registers keep their values.
+void apu_reset() {
+  write_status(0);
+  apu.frame_irq = apu.frame_irq_out = apu.frame_irq_clear = 0;
+  write_frame_counter(u8(apu.five_step << 7 | apu.irq_inhibit << 6));
+  restart_triangle_sequence();
+  apu.dmc_level &= 1;
+}
+
 void apu_clock() {
   clock_controller_ports();
   if (apu.put) {

@@ -90,6 +90,8 @@ inline u8& length_byte(int unit, LengthByte which) { return apu.len[unit * 5 + w
 constexpr size_t kApuImageSize = 132;
 
 void apu_power_on();
+// The reset line of the 2A03 (the reset button).
+void apu_reset();
 // One CPU cycle of the audio unit, the controller ports first.
 void apu_clock();
 // CPU writes of $4000-$4017.

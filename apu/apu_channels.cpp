@@ -255,4 +255,9 @@ void tone_channels_power_on() {
   apu.triangle.output = 15;
 }
 
+void restart_triangle_sequence() {
+  apu.triangle.step = 0;
+  apu.triangle.output = 15;
+}
+
 }  // namespace tw

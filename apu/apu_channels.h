@@ -25,5 +25,7 @@ u8 noise_level();
 
 // Power-on values of the channels that do not start at zero.
 void tone_channels_power_on();
+// Back to the first step of the triangle's waveform (level 15), as the reset line does.
+void restart_triangle_sequence();
 
 }  // namespace tw

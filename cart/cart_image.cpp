@@ -1,7 +1,9 @@
 #include "cart/cart_image.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "cart/board_table.h"
@@ -320,11 +322,32 @@ struct LoadedMemory {
   u32 chr_writable_length;
 };
 
+// A ROM whose size is not a power of two is a power-of-two chip with smaller ones above it that
+// ignore the upper address lines, so the buffer past the ROM's end repeats the part above the
+// largest power of two: 80 KiB reads as its first 64 KiB, then its last 16 KiB four times. Bank
+// numbers masked by the buffer's page count then land where the cartridge's own decoding would
+// put them (an MMC1's fixed last bank is the ROM's last bank).
+void mirror_into_padding(u8* region, size_t length, size_t region_size) {
+  while (length < region_size) {
+    const size_t half = region_size / 2;
+    if (length <= half) {
+      mirror_into_padding(region, length, half);
+      std::memcpy(region + half, region, half);
+      return;
+    }
+    region += half;
+    length -= half;
+    region_size = half;
+  }
+}
+
+// Throws std::bad_alloc when the memory cannot be had; load_cartridge turns that into a refusal.
 LoadedMemory build_memory(const u8* data, const CartridgeHeader& h) {
   LoadedMemory m{};
   const u8* prg_rom = data + h.data_offset;
   m.prg.assign(power_of_two_at_least(h.prg_rom_size), 0);
   std::memcpy(m.prg.data(), prg_rom, h.prg_rom_size);
+  mirror_into_padding(m.prg.data(), h.prg_rom_size, m.prg.size());
 
   const u32 chr_ram = h.chr_ram_size + h.chr_nvram_size;
   m.chr_length = h.chr_rom_size ? h.chr_rom_size : chr_ram;
@@ -349,7 +372,7 @@ void fill_eeprom(EepromRecord& e, u32 size) {
   std::memset(e.data, 0xFF, sizeof e.data);
 }
 
-void install_cartridge(const CartridgeHeader& h, LoadedMemory&& m) {
+void fill_cartridge_state(const CartridgeHeader& h, LoadedMemory&& m) {
   std::destroy_at(&cart);
   std::construct_at(&cart);
   cart.prg = std::move(m.prg);
@@ -441,7 +464,7 @@ bool cartridge_supported(const CartridgeHeader& h) {
   if (h.nes2 && h.timing == 3) return false;
   if (u64(h.prg_ram_size) + h.prg_nvram_size > 128 * KiB) return false;
   if (u64(h.chr_ram_size) + h.chr_nvram_size > MiB) return false;
-  if (!board_supported(h.mapper) || h.mapper == 20) return false;
+  if (!board_listed(h.mapper) || h.mapper == 20) return false;
   if (h.mapper != 77 && h.mapper != 119) {
     const bool chr_ram = h.chr_ram_size + h.chr_nvram_size != 0;
     if ((h.chr_rom_size != 0) == chr_ram) return false;
@@ -449,13 +472,31 @@ bool cartridge_supported(const CartridgeHeader& h) {
   return board_configuration_supported(h);
 }
 
-bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database) {
+bool install_cartridge(const u8* data, const CartridgeHeader& header, std::span<char> error) {
+  LoadedMemory memory{};
+  try {
+    memory = build_memory(data, header);
+  } catch (const std::bad_alloc&) {
+    std::snprintf(error.data(), error.size(), "not enough memory to load the cartridge");
+    return false;
+  }
+  fill_cartridge_state(header, std::move(memory));
+  board_reset();
+  return true;
+}
+
+bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database,
+                    std::span<char> error) {
+  if (!error.empty()) error[0] = '\0';
   CartridgeHeader h;
   if (!identify_cartridge(data, length, h, database)) return false;
   if (!cartridge_supported(h)) return false;
-  install_cartridge(h, build_memory(data, h));
-  board_reset();
-  return true;
+  if (const char* unbuilt = unbuilt_board_name(h)) {
+    std::snprintf(error.data(), error.size(), "board %u (%s) is not supported by this build",
+                  unsigned(h.mapper), unbuilt);
+    return false;
+  }
+  return install_cartridge(data, h, error);
 }
 
 u32 prg_rom_hash() { return fnv1a32(cart.prg.data(), cart.prg_size); }
@@ -501,10 +542,7 @@ SaveRegionLayout save_region_layout(int region) {
   if (region != 0) return layout;
   layout.pieces[0] = {cart.wram + h.prg_ram_size, h.prg_nvram_size};
   if (h.chr_nvram_size) layout.pieces[1] = {cart.chr.data() + h.chr_ram_size, h.chr_nvram_size};
-  if (cart.board == 5 && (h.battery || h.prg_nvram_size))
-    layout.pieces[2] = {cart.internal_ram, sizeof cart.internal_ram};
-  if (cart.board == 19 && (h.battery || h.submapper == 1))
-    layout.pieces[2] = {cart.internal_ram, 128};
+  layout.pieces[2] = {cart.internal_ram, battery_internal_ram_size()};
   return layout;
 }
 

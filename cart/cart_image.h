@@ -35,12 +35,19 @@ bool parse_header(const u8* data, size_t length, CartridgeHeader& header);
 // Header, size repair and database correction.
 bool identify_cartridge(const u8* data, size_t length, CartridgeHeader& header,
                         std::span<const CartDbRow> database = cartridge_database());
-// Whether this system runs a cartridge with this (identified) header.
+// Whether the (identified) header names a listed board in a configuration that board accepts;
+// whether the board has code in this build is load_cartridge's check (board_table.h).
 bool cartridge_supported(const CartridgeHeader& header);
 // Identify, check support, allocate, copy, reset the board. A refused image leaves the loaded
-// cartridge as it was.
+// cartridge as it was. Where the refusal has more to say than "invalid or unsupported" (a board
+// this build has no code for, memory that cannot be had), one line of text without a newline
+// goes into `error` (truncated to fit); otherwise `error` is left empty.
 bool load_cartridge(const u8* data, size_t length,
-                    std::span<const CartDbRow> database = cartridge_database());
+                    std::span<const CartDbRow> database = cartridge_database(),
+                    std::span<char> error = {});
+// load_cartridge's last step: allocate, copy and reset the board for a header that
+// identify_cartridge gave and the checks accepted, whether or not the board is built.
+bool install_cartridge(const u8* data, const CartridgeHeader& header, std::span<char> error = {});
 
 // FNV-1a over the loaded PRG ROM (its true size, no padding).
 u32 prg_rom_hash();

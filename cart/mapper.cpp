@@ -78,16 +78,12 @@ bool board_hashes_eeproms(u16 board) {
 u32 prg_page_mask() { return cart.prg_pages - 1; }
 u32 chr_page_mask() { return cart.chr_pages - 1; }
 
-// A ROM whose size is not a power of two leaves filler at the end of its buffer; bank numbers
-// that land there wrap onto the ROM instead of running filler bytes.
-u32 rom_page(u32 page) {
-  page &= prg_page_mask();
-  const u32 rom_pages = (cart.prg_size + 0xFFFu) >> 12;
-  return page < rom_pages || rom_pages == 0 ? page : page % rom_pages;
-}
-
+// Bank numbers past the buffer wrap by the power-of-two page count; on a ROM whose size is not a
+// power of two they may land in the buffer's padding, which repeats the ROM as the cartridge's
+// address decoding does (cart_image.cpp).
 void map_prg_pages(u32 first_window, u32 count, u32 first_page) {
-  for (u32 i = 0; i < count; ++i) cart.prg_off[first_window + i] = rom_page(first_page + i) << 12;
+  for (u32 i = 0; i < count; ++i)
+    cart.prg_off[first_window + i] = ((first_page + i) & prg_page_mask()) << 12;
 }
 
 void map_chr_pages(u32 first_window, u32 count, u32 first_page) {
@@ -106,10 +102,7 @@ void board_power_on() {
     return;
   }
   switch (cart.board) {
-    case 0: case 2: case 3: case 7: case 13: case 66: case 94: discrete_power_on(); break;
-    case 34:
-      if (!board34_is_nina001()) discrete_power_on();
-      break;
+    case 0: case 2: case 3: case 7: case 13: case 34: case 66: case 94: discrete_power_on(); break;
     case 1: case 155: mmc1_power_on(); break;
     case 4: case 118: case 119: mmc3_power_on(); break;
     case 5: mmc5_power_on(); break;
@@ -170,10 +163,7 @@ bool prg_space_register_write(void (*write)(u16, u8), u16 address, u8 value) {
 bool board_write(u16 address, u8 value) {
   switch (cart.board) {
     case 1: case 155: return prg_space_register_write(mmc1_write, address, value);
-    case 2: case 3: case 7: case 13: case 66: case 94:
-      return prg_space_register_write(discrete_write, address, value);
-    case 34:
-      if (board34_is_nina001()) return false;
+    case 2: case 3: case 7: case 13: case 34: case 66: case 94:
       return prg_space_register_write(discrete_write, address, value);
     case 4: case 118: case 119: return prg_space_register_write(mmc3_write, address, value);
     case 5: return mmc5_write(address, value);
@@ -265,9 +255,18 @@ u32 chr_index(u16 address) {
 
 // --- Reset, hash, state text --------------------------------------------------------------------
 
+u32 battery_internal_ram_size() {
+  const CartridgeHeader& h = cart.header;
+  if (cart.board == 5 && (h.battery || h.prg_nvram_size)) return sizeof cart.internal_ram;
+  if (cart.board == 19 && (h.battery || h.submapper == 1)) return 128;
+  return 0;
+}
+
 void board_reset() {
   cart.regs = {};
-  if (!cart.header.battery && cart.header.prg_nvram_size == 0)
+  // A save file loaded before power-on must not be wiped by it.
+  const CartridgeHeader& h = cart.header;
+  if (!h.battery && h.prg_nvram_size == 0 && battery_internal_ram_size() == 0)
     std::memset(cart.internal_ram, 0, sizeof cart.internal_ram);
   std::memset(cart.chr_writable, cart.chr_is_ram, sizeof cart.chr_writable);
   std::memset(cart.prg_off, 0, sizeof cart.prg_off);

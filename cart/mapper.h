@@ -9,7 +9,12 @@
 namespace tw {
 
 // Clears the board registers and sets the power-on windows; after every load and at power-on.
+// Battery-backed memory survives: the work RAM's battery part and the internal RAM when the
+// header has a battery or PRG NVRAM, or when the battery save holds it.
 void board_reset();
+// Bytes of the internal RAM that the battery save file holds (from its start): MMC5's ExRAM on
+// battery boards, Namco 163's sound RAM with the battery flag or submapper 1; 0 otherwise.
+u32 battery_internal_ram_size();
 u64 board_hash_step(u64 h);
 void write_board_state_lines(std::FILE* out);
 

@@ -4,6 +4,7 @@
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "core/dma.h"
+#include "native/ram_views.h"
 #include "ppu/ppu.h"
 
 namespace tw {
@@ -26,6 +27,12 @@ void sample_nmi() {
   cpu.nmi_line = level;
 }
 
+// The CPU takes in both interrupt inputs at the same point of its cycle.
+void sample_interrupt_inputs() {
+  sample_nmi();
+  apu_irq_update();
+}
+
 void clock_board() {
   if (cart.cpu_clock) cart_cpu_cycle();
 }
@@ -36,47 +43,45 @@ void clock_audio() {
 }
 
 // NTSC cycles from tick 1 to the access, one sequence per alignment: the PPU half-steps fall where
-// (tick + align) mod 4 is 0 (dot begin) or 2 (dot end); NMI is sampled at tick 4, IRQ at tick 7.
+// (tick + align) mod 4 is 0 (dot begin) or 2 (dot end). NMI and IRQ are sampled at tick 3, before a
+// half-step of the same tick. Where that point falls within the dot is what sets the alignments
+// apart: with it, each alignment sees the PPU's events at the offsets measured on the console.
 void ntsc_ticks_align0() {
-  ppu_dot_end();    // 2
-  sample_nmi();     // 4
-  ppu_dot_begin();  // 4
-  ppu_dot_end();    // 6
-  apu_irq_update(); // 7
-  ppu_dot_begin();  // 8
-  ppu_dot_end();    // 10
+  ppu_dot_end();             // 2
+  sample_interrupt_inputs(); // 3
+  ppu_dot_begin();           // 4
+  ppu_dot_end();             // 6
+  ppu_dot_begin();           // 8
+  ppu_dot_end();             // 10
 }
 
 void ntsc_ticks_align1() {
-  ppu_dot_end();    // 1
-  ppu_dot_begin();  // 3
-  sample_nmi();     // 4
-  ppu_dot_end();    // 5
-  apu_irq_update(); // 7
-  ppu_dot_begin();  // 7
-  ppu_dot_end();    // 9
-  ppu_dot_begin();  // 11
+  ppu_dot_end();             // 1
+  sample_interrupt_inputs(); // 3
+  ppu_dot_begin();           // 3
+  ppu_dot_end();             // 5
+  ppu_dot_begin();           // 7
+  ppu_dot_end();             // 9
+  ppu_dot_begin();           // 11
 }
 
 void ntsc_ticks_align2() {
-  ppu_dot_begin();  // 2
-  sample_nmi();     // 4
-  ppu_dot_end();    // 4
-  ppu_dot_begin();  // 6
-  apu_irq_update(); // 7
-  ppu_dot_end();    // 8
-  ppu_dot_begin();  // 10
+  ppu_dot_begin();           // 2
+  sample_interrupt_inputs(); // 3
+  ppu_dot_end();             // 4
+  ppu_dot_begin();           // 6
+  ppu_dot_end();             // 8
+  ppu_dot_begin();           // 10
 }
 
 void ntsc_ticks_align3() {
-  ppu_dot_begin();  // 1
-  ppu_dot_end();    // 3
-  sample_nmi();     // 4
-  ppu_dot_begin();  // 5
-  apu_irq_update(); // 7
-  ppu_dot_end();    // 7
-  ppu_dot_begin();  // 9
-  ppu_dot_end();    // 11
+  ppu_dot_begin();           // 1
+  sample_interrupt_inputs(); // 3
+  ppu_dot_end();             // 3
+  ppu_dot_begin();           // 5
+  ppu_dot_end();             // 7
+  ppu_dot_begin();           // 9
+  ppu_dot_end();             // 11
 }
 
 u8 last_tick() { return region.region == kPal ? 15 : 11; }
@@ -90,8 +95,7 @@ void run_tick(u8 t) {
     else if (t == 0) clock_board();
     dot_phase = u8((t + region.phase) % 5);
   } else {
-    if (t == 4) sample_nmi();
-    else if (t == 7) apu_irq_update();
+    if (t == 3) sample_interrupt_inputs();
     else if (t == 0) clock_board();
     dot_phase = u8((t + hw.align) & 3);
   }
@@ -275,10 +279,18 @@ void dma_write(u16 address, u8 value) {
   if (bus_detail::observed) bus_detail::note_access(address, value, kCycleWrite);
   // MMC5 listens to the PPU and audio registers as well.
   if (cart.board == 5 && address < 0x4020) cart_write(address, value);
-  if (address < 0x2000) hw.ram[address & 0x7FF] = value;
-  else if (address < 0x4000) ppu_write_register(address, value);
-  else if (address < 0x4018) apu_write(address, value);
-  else if (address >= 0x4020) cart_write(address, value);
+  // Stores into code that RAM views were compiled from reach the views before memory changes.
+  if (address < 0x2000) {
+    note_ram_store(address, value);
+    hw.ram[address & 0x7FF] = value;
+  } else if (address < 0x4000) {
+    ppu_write_register(address, value);
+  } else if (address < 0x4018) {
+    apu_write(address, value);
+  } else if (address >= 0x4020) {
+    if (cart.is_disk) [[unlikely]] note_disk_ram_store(address, value);
+    cart_write(address, value);
+  }
   hw.data_bus = hw.internal_bus = value;
 }
 

@@ -1,5 +1,6 @@
 #include "core/field_table.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/hashes.h"
@@ -65,27 +66,20 @@ u64 horner_field_values(std::span<const Field> fields, const void* record, u64 b
   return b;
 }
 
+// Host and image are both little-endian, so a field's bytes in the record are its image: save
+// states copy whole fields, the 128 KiB of work RAM among them, at memory speed.
+static_assert(std::endian::native == std::endian::little);
+
 void store_fields(std::span<const Field> fields, const void* record, u8* image) {
-  for (const Field& f : fields) {
-    if (f.image_offset < 0) continue;
-    for (u32 i = 0; i < f.count; ++i) {
-      const u64 v = field_value(f, record, i);
-      u8* dst = image + f.image_offset + size_t(i) * f.width;
-      for (int k = 0; k < f.width; ++k) dst[k] = u8(v >> (8 * k));
-    }
-  }
+  for (const Field& f : fields)
+    if (f.image_offset >= 0)
+      std::memcpy(image + f.image_offset, element_bytes(f, record, 0), size_t(f.width) * f.count);
 }
 
 void load_fields(std::span<const Field> fields, const u8* image, void* record) {
-  for (const Field& f : fields) {
-    if (f.image_offset < 0) continue;
-    for (u32 i = 0; i < f.count; ++i) {
-      const u8* src = image + f.image_offset + size_t(i) * f.width;
-      u8* dst = static_cast<u8*>(record) + f.offset + size_t(i) * f.width;
-      // Host and image are both little-endian on every supported platform.
-      std::memcpy(dst, src, f.width);
-    }
-  }
+  for (const Field& f : fields)
+    if (f.image_offset >= 0)
+      std::memcpy(static_cast<u8*>(record) + f.offset, image + f.image_offset, size_t(f.width) * f.count);
 }
 
 }  // namespace tw

@@ -48,9 +48,24 @@ const Field kHwFields[] = {
 const std::span<const Field> kHwBusFields{kHwFields + 3, 6};
 
 const Field kExtraFields[] = {
-    TW_FIELD(ExtraScanlineRecord, scanlines, -1, FieldText::decimal),
-    TW_FIELD(ExtraScanlineRecord, line, -1, FieldText::decimal),
-    TW_FIELD(ExtraScanlineRecord, active, -1, FieldText::decimal),
+    TW_FIELD(ExtraScanlineRecord, scanlines, 0, FieldText::decimal),
+    TW_FIELD(ExtraScanlineRecord, line, 2, FieldText::decimal),
+    TW_FIELD(ExtraScanlineRecord, active, 4, FieldText::decimal),
+};
+
+// The state text shows the region by its own lines.
+const Field kRegionFields[] = {
+    TW_FIELD(RegionRecord, region, 0, FieldText::none),
+    TW_FIELD(RegionRecord, phase, 1, FieldText::none),
+};
+
+const Field kZapperFields[] = {
+    TW_FIELD(ZapperRecord, dot_clock, 0, FieldText::none),
+    TW_FIELD(ZapperRecord, light_until, 8, FieldText::none),
+    TW_FIELD(ZapperRecord, x, 16, FieldText::none),
+    TW_FIELD(ZapperRecord, y, 18, FieldText::none),
+    TW_FIELD(ZapperRecord, port, 20, FieldText::none),
+    TW_FIELD(ZapperRecord, trigger, 21, FieldText::none),
 };
 
 const Field kCpuFields[] = {
@@ -74,16 +89,6 @@ const Field kCpuFields[] = {
     TW_FIELD(CpuRegisters, reset_due, 18, FieldText::none),
 };
 
-bool board_takes_extra_scanlines() {
-  switch (cart.board) {
-    case 1: case 155:             // MMC1
-    case 4: case 118: case 119:   // MMC3
-      return true;
-    default:
-      return false;
-  }
-}
-
 u8 power_on_ram_byte(u32 i) {
   switch (ram_fill_mode) {
     case kFillZeros: return 0x00;
@@ -94,6 +99,16 @@ u8 power_on_ram_byte(u32 i) {
 }
 
 }  // namespace
+
+bool board_takes_extra_scanlines() {
+  switch (cart.board) {
+    case 1: case 155:             // MMC1
+    case 4: case 118: case 119:   // MMC3
+      return true;
+    default:
+      return false;
+  }
+}
 
 const RegionConstants& region_constants() {
   return region.region == kPal ? kPalConstants : kNtscConstants;
@@ -156,6 +171,15 @@ void request_reset() {
   cpu.reset_due = 1;
 }
 
+// The cartridge has no reset line: its registers and memories stay as they are.
+void press_reset_button() {
+  apu_reset();
+  ppu_reset();
+  cpu.nmi_edge = cpu.nmi_pending = cpu.irq_pending = cpu.jammed = 0;
+  cpu.reset_pending = 1;
+  cpu.reset_due = 1;
+}
+
 u8 packed_status(u8 b_flag) {
   return u8(cpu.n << 7 | cpu.v << 6 | 1 << 5 | b_flag << 4 | cpu.d << 3 | cpu.i << 2 | cpu.z << 1 | cpu.c);
 }
@@ -208,5 +232,38 @@ void store_cpu_image(u8* image) {
 }
 
 void load_cpu_image(const u8* image) { load_fields(kCpuFields, image, &cpu); }
+
+void store_extra_image(const ExtraScanlineRecord& record, u8* image) {
+  std::memset(image, 0, kExtraImageSize);
+  store_fields(kExtraFields, &record, image);
+}
+
+ExtraScanlineRecord extra_from_image(const u8* image) {
+  ExtraScanlineRecord decoded{};
+  load_fields(kExtraFields, image, &decoded);
+  return decoded;
+}
+
+void store_region_image(const RegionRecord& record, u8* image) {
+  std::memset(image, 0, kRegionImageSize);
+  store_fields(kRegionFields, &record, image);
+}
+
+RegionRecord region_from_image(const u8* image) {
+  RegionRecord decoded{};
+  load_fields(kRegionFields, image, &decoded);
+  return decoded;
+}
+
+void store_zapper_image(const ZapperRecord& record, u8* image) {
+  std::memset(image, 0, kZapperImageSize);
+  store_fields(kZapperFields, &record, image);
+}
+
+ZapperRecord zapper_from_image(const u8* image) {
+  ZapperRecord decoded{};
+  load_fields(kZapperFields, image, &decoded);
+  return decoded;
+}
 
 }  // namespace tw

@@ -1,6 +1,8 @@
 #include "frontend/presentation.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "ppu/colour_table.h"
 #include "ppu/ppu_state.h"
@@ -20,6 +22,9 @@ constexpr double kModeAspect[] = {0, 1.7777777777777777, 2.3333333333333335, 3.5
 struct PresentationState {
   int view_mode = kViewStock;
   int presented_width = kStockWidth;
+  bool window_ready = false;
+  bool width_pending = false;
+  int pending_width = kStockWidth;
   int drawable_width = 0, drawable_height = 0;
   u64 frames = 0;
   u64 cached_frames = ~0ull;
@@ -44,13 +49,22 @@ int width_of_mode(int mode) {
   return width < 255 ? kStockWidth : width > kMaxWidth ? kMaxWidth : width;
 }
 
-void apply_width(int width) {
-  width = width < kStockWidth ? kStockWidth : width > kMaxWidth ? kMaxWidth : width;
-  width &= ~1;
+void make_width_effective(int width) {
   if (width == state.presented_width) return;
   state.presented_width = width;
   const u32 drawable = state.view_mode == kViewFit && state.drawable_width > 0 ? u32(state.drawable_width) : 0;
   ring_event_with_detail(kRingVideo, u16(width), u32(state.view_mode), drawable);
+}
+
+void apply_width(int width) {
+  width = width < kStockWidth ? kStockWidth : width > kMaxWidth ? kMaxWidth : width;
+  width &= ~1;
+  if (!state.window_ready) {
+    make_width_effective(width);
+    return;
+  }
+  state.pending_width = width;
+  state.width_pending = true;
 }
 
 }  // namespace
@@ -65,6 +79,39 @@ void set_drawable_size(int width, int height) {
   state.drawable_width = width;
   state.drawable_height = height;
   if (state.view_mode == kViewFit) apply_width(width_of_mode(kViewFit));
+}
+
+void set_window_ready(bool ready) {
+  state.window_ready = ready;
+  if (!ready) apply_pending_width();
+}
+
+void apply_pending_width() {
+  if (!state.width_pending) return;
+  state.width_pending = false;
+  make_width_effective(state.pending_width);
+}
+
+bool parse_view_mode(const char* text, int& mode) {
+  char name[16];
+  size_t length = 0;
+  for (; text[length] && length < sizeof name - 1; ++length) {
+    const char c = char(std::tolower(static_cast<unsigned char>(text[length])));
+    name[length] = c == '-' || c == '_' || c == 'x' ? ':' : c;
+  }
+  name[length] = '\0';
+  static const struct {
+    const char* name;
+    int mode;
+  } kNames[] = {{"stock", kViewStock}, {"4:3", kViewStock},  {"off", kViewStock},      {"0", kViewStock},
+                {"16:9", kView16x9},   {"21:9", kView21x9},  {"32:9", kView32x9},      {"fit", kViewFit},
+                {"adaptive", kViewFit}, {"auto", kViewFit}};
+  for (const auto& entry : kNames) {
+    if (std::strcmp(name, entry.name) != 0) continue;
+    mode = entry.mode;
+    return true;
+  }
+  return false;
 }
 
 int view_mode() { return state.view_mode; }

@@ -19,8 +19,17 @@ struct Picture {
   int height;
 };
 
+// Numbers above the last mode are ignored.
 void set_view_mode(int mode);
+// The drawable's size, which the fit mode follows.
 void set_drawable_size(int width, int height);
+// Once the game window exists, width changes wait for apply_pending_width, called after each
+// presentation, so that no window frame is drawn with a width that changed halfway.
+void set_window_ready(bool ready);
+void apply_pending_width();
+// "stock", "4:3", "off", "0", "16:9", "21:9", "32:9", "fit", "adaptive", "auto" in any case, with
+// '-', '_' or 'x' for ':'; false for anything else.
+bool parse_view_mode(const char* text, int& mode);
 int view_mode();
 int presented_width();
 int native_x0();

@@ -18,12 +18,34 @@ struct NativeSlot {
   const QuarterFunction* quarters;    // 4 entries, null where a quarter has no code
 };
 
+// A compiled RAM view: native code of a piece of program code that was seen in RAM, tied to the
+// exact bytes it was compiled from. Its run function keeps the contract of the quarter functions and
+// also ends, before its next instruction, when a store changed RAM that a running view was made from.
+using ViewFunction = void (*)();
+
+// A memory range a view was compiled from, given by CPU address.
+struct ViewRun {
+  u16 address;
+  u16 length;
+};
+
+struct RamView {
+  ViewFunction run;
+  u16 entry_count;
+  const u16* entries;  // CPU addresses at which the view can be entered
+  u16 run_count;
+  const ViewRun* runs;
+  const u8* expected;  // the bytes of all runs, concatenated in run order
+  u32 hash;            // identifies the view in the view list
+  u32 image;           // identifies the compiled image in the capture log's volatile stores
+};
+
 struct BuildRecord {
   u32 expected_prg_hash;
   u32 expected_metadata_fingerprint;
   u32 expected_fds_bios_crc;  // 0 when the build fixes no BIOS
   u8 default_console_kind;
-  const void* ram_views;
+  const RamView* ram_views;
   u32 ram_view_count;
   u32 hook_site_count;
   const void* hook_sites;

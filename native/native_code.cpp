@@ -58,20 +58,20 @@ void read_known_cycle(u16 address, u8 value, u8 options) {
   end_cycle(options & kDone);
 }
 
-bool check_build(bool pal) {
+BuildCheck check_build(bool pal) {
   const BuildRecord* program = compiled_program();
-  if (!program) return true;
+  if (!program) return BuildCheck::matches;
   if (!metadata_fingerprint_matches(program->expected_metadata_fingerprint, pal)) {
     std::fputs("Cartridge metadata differs from the compiled program; regenerate native code\n", stderr);
-    return false;
+    return BuildCheck::metadata_differs;
   }
   const u32 actual = prg_rom_hash();
   if (actual != program->expected_prg_hash) {
     std::fprintf(stderr, "PRG ROM does not match the ROM '%s' was recompiled from (hash %08X, expected %08X)\n",
                  program->program_name, actual, program->expected_prg_hash);
-    return false;
+    return BuildCheck::prg_differs;
   }
-  return true;
+  return BuildCheck::matches;
 }
 
 }  // namespace tw

@@ -19,8 +19,10 @@ bool fetch_opcode(u16 address, u8 opcode);
 // A read cycle of a PRG ROM byte the generator knew; options as for read_cycle.
 void read_known_cycle(u16 address, u8 value, u8 options);
 
+enum class BuildCheck : u8 { matches, metadata_differs, prg_differs };
+
 // The start-up check of the loaded image against the compiled program; prints the failure and
-// returns false on a mismatch. A build without a program passes.
-bool check_build(bool pal);
+// says which check failed. A build without a program matches.
+BuildCheck check_build(bool pal);
 
 }  // namespace tw

@@ -1,5 +1,8 @@
 #include "persist/battery_save.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +10,7 @@
 
 #include "cart/cart_image.h"
 #include "persist/atomic_file.h"
+#include "persist/plain_file.h"
 
 namespace tw {
 
@@ -14,7 +18,29 @@ namespace {
 
 bool no_path(const char* path) { return path == nullptr || *path == '\0'; }
 
+// The folder of the running executable, or "." when it cannot be found.
+std::string program_folder() {
+  char executable[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+  if (length <= 0) return ".";
+  const std::string path(executable, size_t(length));
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
+
+bool default_save_path(const std::string& image_path, const char* extension, std::string& path) {
+  const std::string folder = program_folder() + "/saves";
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  const size_t slash = image_path.find_last_of('/');
+  std::string name = slash == std::string::npos ? image_path : image_path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  if (name.empty()) return false;
+  path = folder + "/" + name + "." + extension;
+  return true;
+}
 
 bool load_save_file(const char* path, int region) {
   if (no_path(path)) return true;
@@ -24,17 +50,14 @@ bool load_save_file(const char* path, int region) {
     std::fprintf(stderr, "save region %u has no nonvolatile storage\n", unsigned(region));
     return false;
   }
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) {
-    if (errno == ENOENT) return true;
-    std::fprintf(stderr, "cannot read save %s: %s\n", path, std::strerror(errno));
+  std::vector<u8> bytes;
+  const FileError error = read_input_file(path, size, bytes);
+  if (error == FileError::missing) return true;
+  if (error != FileError::none && error != FileError::too_large) {
+    std::fprintf(stderr, "cannot read save %s: %s\n", path, file_error_text(error));
     return false;
   }
-  // One byte more than expected tells a longer file from an exact one.
-  std::vector<u8> bytes(size + 1);
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  if (got != size) {
+  if (bytes.size() != size) {
     std::fprintf(stderr, "invalid save %s: expected exactly %zu bytes\n", path, size);
     return false;
   }

@@ -1,5 +1,6 @@
 #pragma once
 // Battery save files: a cartridge's non-volatile memory as a plain file with no header.
+#include <string>
 
 namespace tw {
 
@@ -7,5 +8,9 @@ namespace tw {
 // No path (nullptr or empty) is success with nothing done; a missing file is a first run.
 bool load_save_file(const char* path, int region);
 bool write_save_file(const char* path, int region);
+
+// Where a window run keeps a save when none is named: "<program folder>/saves/<image name without its
+// extension>.<extension>". The folder is created when missing; false when it cannot be.
+bool default_save_path(const std::string& image_path, const char* extension, std::string& path);
 
 }  // namespace tw

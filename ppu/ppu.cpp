@@ -148,20 +148,25 @@ void run_line_events(u16 dot) {
   }
 }
 
-// A $2002 read since the last dot begin clears the flag in the very step that would set it.
+// A $2002 read clears the flag at the next half-step that takes the read: a read just before the
+// set clears it in the very step that sets it.
+void take_status_read() {
+  ppu.read2002 = 0;
+  ppu.vblank = 0;
+}
+
 void vblank_latch_begin() {
   ppu.vset_latch1 = !ppu.vset;
   if (ppu.vset && !ppu.vset_latch2) ppu.vblank = 1;
-  if (ppu.read2002) {
-    ppu.read2002 = 0;
-    ppu.vblank = 0;
-  }
+  if (ppu.read2002) take_status_read();
 }
 
+// On NTSC a read in the first half of a dot is taken at its end already; PAL waits for the begin.
 void vblank_latch_end() {
   ppu.vset = ppu.vblank_pending;
   ppu.vset_latch2 = !ppu.vset_latch1;
   ppu.vblank_pending = 0;
+  if (ppu.read2002 && region.region == kNtsc) take_status_read();
 }
 
 void sprite_zero_pipeline() {
@@ -453,6 +458,25 @@ void ppu_power_on() {
   std::memset(frame_pixels, 0, sizeof frame_pixels);
   std::memset(line_log, 0, sizeof line_log);
   std::memset(opacity_map, 0, sizeof opacity_map);
+}
+
+// $2000 and $2001 clear, taking effect at once; the $2005/$2006 toggle, the scroll ($2005 and t)
+// and the $2007 read buffer clear, and the next frame is even. The address v, the status flags,
+// OAM, palette and nametable RAM keep their contents; register writes on their way are dropped.
+void ppu_reset() {
+  ppu.nmi_enable = ppu.inc32 = ppu.sprite16 = ppu.sprite_table = ppu.bg_table = 0;
+  ppu.greyscale = ppu.emphasis = 0;
+  ppu.show_bg8 = ppu.show_spr8 = ppu.show_bg = ppu.show_spr = 0;
+  ppu.instant_bg = ppu.instant_spr = 0;
+  ppu.w2001_value = ppu.w2001_was_rendering = 0;
+  ppu.w2001_delay = ppu.w2001_emph_delay = ppu.w2001_oam_delay = 0;
+  ppu.w2005_value = ppu.w2005_delay = ppu.w2006_delay = 0;
+  ppu.t = 0;
+  ppu.fine_x = 0;
+  ppu.addr_latch = 0;
+  ppu.read_buffer = 0;
+  ppu.odd_frame = 1;
+  ppu_mode = kModeUndecided;
 }
 
 // Flattened: the steady path is where the time goes, and the calls within it cost as much as the

@@ -7,6 +7,8 @@
 namespace tw {
 
 void ppu_power_on();
+// The reset line of the NES's picture unit (the reset button).
+void ppu_reset();
 // The two half-steps of one PPU dot, run by the bus engine at fixed master ticks.
 void ppu_dot_begin();
 void ppu_dot_end();

@@ -11,7 +11,8 @@ namespace tw {
 namespace {
 
 // Countdowns in dots from a register write to its effect; they depend on where the write falls
-// within the dot.
+// within the dot. The show bits land on the first dot begin 6 master ticks or more after the write,
+// the same time after the write at every alignment.
 struct RegisterDelays {
   u8 show;      // $2001 show bits
   u8 oam_arm;   // $2001 OAM-corruption arm
@@ -20,7 +21,7 @@ struct RegisterDelays {
   u8 address;   // second $2006 write
 };
 constexpr RegisterDelays kNtscDelays[4] = {
-    {2, 2, 2, 1, 4}, {2, 3, 2, 1, 4}, {3, 3, 2, 2, 5}, {2, 2, 2, 1, 4}};
+    {3, 2, 2, 1, 4}, {2, 3, 2, 1, 4}, {2, 3, 2, 2, 5}, {3, 2, 2, 1, 4}};
 constexpr RegisterDelays kPalDelays = {2, 2, 2, 1, 4};
 
 const RegisterDelays& delays() {
@@ -56,8 +57,8 @@ void note_mask_corruption_triggers(u8 value) {
   if (rendering_enabled() && turns_off) {
     ppu.oamc_disabled_now = 1;
     if ((ppu.dot & 6) == 0 && ppu.dot <= 250 && (ppu.v & 0x3FFF) >= 0x3C00) ppu.palc_disabled = 1;
-  } else if (!rendering_enabled() && !turns_off && ppu.oamc_pending &&
-             (hw.align == 1 || hw.align == 2)) {
+  } else if (!rendering_enabled() && !turns_off && ppu.oamc_pending) {
+    // Switched back on while the row copy waits: the copy is dropped.
     ppu.oamc_reenabled = 1;
   }
 }
@@ -115,8 +116,16 @@ void write_data(u8 value) {
   memory_at_rest = false;
 }
 
+// On NTSC the flag that the begin of dot 1 of line 241 sets reaches the status read only at the
+// end of that dot, while the NMI output follows it at once. A read in between shows the flag clear,
+// and its clear keeps the flag from showing for the rest of the frame.
+bool vblank_shown() {
+  const bool set_in_this_half_dot = ppu.vset && !ppu.vset_latch1;
+  return ppu.vblank && !(region.region == kNtsc && set_in_this_half_dot);
+}
+
 u8 read_status() {
-  const u8 vblank = ppu.vblank;
+  const u8 vblank = vblank_shown();
   ppu.read2002 = 1;
   advance_master_clock(access_catch_up_ticks());
   ppu.addr_latch = 0;

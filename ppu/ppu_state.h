@@ -32,7 +32,7 @@ struct PpuState {
   u8 s0hit, s0hit_late, s0hit_pending1, s0hit_pending2, can_s0hit;
   u8 overflow, overflow_late;
   u8 vset, vset_latch1, vset_latch2, vblank_pending;  // the two-stage vertical-blank latch
-  u8 read2002;  // a $2002 read happened since the last dot begin
+  u8 read2002;  // a $2002 read whose clear has not been taken yet
   u8 io_bus;    // open bus of $2000-$2007
   u64 io_decay_clock;
   u64 io_decay_deadline[8];  // bit 0 first

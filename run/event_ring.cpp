@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/machine.h"
+#include "persist/plain_file.h"
 
 namespace tw {
 
@@ -125,13 +126,9 @@ void print_detail(std::FILE* out, const RingRecord& r) {
 }
 
 void dump_at_exit() {
-  std::FILE* out = std::fopen(ring_exit_path.c_str(), "w");
-  if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", ring_exit_path.c_str());
-    return;
-  }
-  ring_dump(out, 0, -1);
-  std::fclose(out);
+  std::FILE* out = open_output_file(ring_exit_path.c_str(), false);
+  if (out) ring_dump(out, 0, -1);
+  if (!out || !close_output_file(out)) std::fprintf(stderr, "cannot write %s\n", ring_exit_path.c_str());
 }
 
 }  // namespace

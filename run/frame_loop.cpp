@@ -5,8 +5,10 @@
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "frontend/presentation.h"
+#include "native/capture_log.h"
+#include "native/miss_log.h"
 #include "native/native_code.h"
-#include "run/event_ring.h"
+#include "native/ram_views.h"
 
 namespace tw {
 
@@ -16,9 +18,19 @@ FrameCallback frame_callback = nullptr;
 
 namespace {
 
+// What the code generator's logs learn from an instruction about to be interpreted: ROM starts, and
+// RAM code (below $2000, or at $6000 and above where no PRG ROM is mapped).
+void note_interpreted_start(u16 p) {
+  if (p >= 0x2000 && p < 0x6000) return;
+  const bool rom = mapped_to_prg_rom(p);
+  if (miss_log_on()) note_miss(p, rom, !rom);
+  if (!rom) note_ram_instruction(p);
+}
+
 void interpret_one_instruction() {
   const u16 p = cpu.pc;
   const u64 c0 = hw.cycles;
+  note_interpreted_start(p);
   execute_instruction();
   const u64 spent = hw.cycles - c0;
   if (p < 0x2000)
@@ -31,9 +43,8 @@ void interpret_one_instruction() {
     cycle_accounts.interpreted_high += spent;
 }
 
-// RAM views are not compiled into this build, so every frame reports none entered or validated.
 void end_frame() {
-  ring_event(kRingViewFrame, 0, 0);
+  record_view_frame();
   presentation_frame_ended();
   frame.frames += 1;
 }
@@ -42,6 +53,7 @@ void end_frame() {
 
 void prepare_frames() {
   request_reset();
+  reset_build_views();
   presentation_frame_ended();
 }
 
@@ -55,6 +67,16 @@ void step() {
     run_native();
     cycle_accounts.native += hw.cycles - c0;
     return;
+  }
+  if (native_enabled && views_usable()) {
+    const int view = find_view(cpu.pc);
+    if (view >= 0) {
+      const u64 c0 = hw.cycles;
+      run_view(view);
+      cycle_accounts.native += hw.cycles - c0;
+      cycle_accounts.ram_view += hw.cycles - c0;
+      return;
+    }
   }
   interpret_one_instruction();
 }

@@ -1,19 +1,31 @@
 #include "run/headless.h"
 
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "apu/audio_output.h"
 #include "core/machine.h"
 #include "frontend/presentation.h"
+#include "native/build_record.h"
+#include "native/capture_log.h"
+#include "native/miss_log.h"
+#include "native/log_file.h"
+#include "native/ram_views.h"
 #include "persist/battery_save.h"
+#include "persist/cyc_state.h"
+#include "persist/plain_file.h"
 #include "ppu/colour_table.h"
 #include "ppu/ppu.h"
 #include "run/event_ring.h"
 #include "run/frame_log.h"
 #include "run/frame_loop.h"
+#include "run/frame_pacer.h"
 #include "run/memory_hash.h"
+#include "run/numbered_path.h"
 #include "run/png_writer.h"
 #include "run/scripted_input.h"
+#include "run/state_host.h"
 #include "run/trace.h"
 #include "run/wav_writer.h"
 
@@ -27,12 +39,15 @@ constexpr u32 kWavBlock = 4096;
 
 double percent(u64 part, u64 whole) { return whole ? double(part) * 100.0 / double(whole) : 0.0; }
 
+// A file the run writes frame after frame, with the path its failure names.
+struct OutputStream {
+  std::FILE* file = nullptr;
+  const std::string* path = nullptr;
+};
+
 // Files a headless run writes; closed in one place whatever way the run ends.
 struct HeadlessFiles {
-  std::FILE* hash = nullptr;
-  std::FILE* trace = nullptr;
-  std::FILE* frame_log = nullptr;
-  std::FILE* wav = nullptr;
+  OutputStream hash, trace, frame_log, wav;
   u32 wav_samples = 0;
 };
 
@@ -54,10 +69,38 @@ void log_frame_at_hook_line() {
     write_frame_log_record(target.file, u32(target.frame_number));
 }
 
-std::FILE* open_output(const std::string& path, const char* mode) {
-  std::FILE* file = std::fopen(path.c_str(), mode);
-  if (!file) std::fprintf(stderr, "cannot write %s\n", path.c_str());
-  return file;
+bool cannot_write(const std::string& path) {
+  std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return false;
+}
+
+bool open_output(const std::string& path, bool binary, OutputStream& stream) {
+  stream = {open_output_file(path.c_str(), binary), &path};
+  return stream.file || cannot_write(path);
+}
+
+// A failed stream is closed at once, so that its failure is named once.
+bool fail_stream(OutputStream& stream) {
+  std::fclose(stream.file);
+  stream.file = nullptr;
+  return cannot_write(*stream.path);
+}
+
+// Writes go through the stream's buffer, so a full disk shows in its error flag, checked once a frame.
+bool stream_healthy(OutputStream& stream) {
+  return !stream.file || !std::ferror(stream.file) || fail_stream(stream);
+}
+
+bool streams_healthy(HeadlessFiles& files) {
+  return stream_healthy(files.hash) && stream_healthy(files.trace) && stream_healthy(files.frame_log) &&
+         stream_healthy(files.wav);
+}
+
+bool close_stream(OutputStream& stream) {
+  if (!stream.file) return true;
+  const bool closed = close_output_file(stream.file);
+  stream.file = nullptr;
+  return closed || cannot_write(*stream.path);
 }
 
 // Sound is generated only when a WAV file takes it.
@@ -67,8 +110,8 @@ bool open_wav(const Options& options, HeadlessFiles& files) {
     std::printf("%s has no audio output\n", options.image_path.c_str());
     return true;
   }
-  if (!(files.wav = open_output(options.wav_out, "wb"))) return false;
-  write_wav_header(files.wav, kAudioRate, 0);
+  if (!open_output(options.wav_out, true, files.wav)) return false;
+  write_wav_header(files.wav.file, kAudioRate, 0);
   std::printf("audio: %d Hz, %s output stage%s\n", kAudioRate, output_stage_name(),
               console_kind == kConsoleDefault ? " (the board's default)" : "");
   return true;
@@ -77,19 +120,19 @@ bool open_wav(const Options& options, HeadlessFiles& files) {
 void append_wav_samples(HeadlessFiles& files) {
   i16 block[kWavBlock];
   for (u32 n; (n = drain(block, kWavBlock)) != 0; files.wav_samples += n)
-    std::fwrite(block, sizeof block[0], n, files.wav);
+    std::fwrite(block, sizeof block[0], n, files.wav.file);
 }
 
 bool open_files(const Options& options, HeadlessFiles& files) {
-  if (!options.hash_out.empty() && !(files.hash = open_output(options.hash_out, "w"))) return false;
-  if (options.trace_frame >= 0 && !options.trace_out.empty() && !(files.trace = open_output(options.trace_out, "w")))
+  if (!options.hash_out.empty() && !open_output(options.hash_out, false, files.hash)) return false;
+  if (options.trace_frame >= 0 && !options.trace_out.empty() && !open_output(options.trace_out, false, files.trace))
     return false;
-  set_trace_switch(files.hash != nullptr || files.trace != nullptr);
+  set_trace_switch(files.hash.file != nullptr || files.trace.file != nullptr);
   if (!options.frame_log.empty()) {
-    if (!(files.frame_log = open_output(options.frame_log, "wb"))) return false;
-    write_frame_log_header(files.frame_log);
+    if (!open_output(options.frame_log, true, files.frame_log)) return false;
+    write_frame_log_header(files.frame_log.file);
     if (options.frame_log_mesen) {
-      mesen_frame_log = {files.frame_log, options.frame_log_first, options.frame_log_last, 0};
+      mesen_frame_log = {files.frame_log.file, options.frame_log_first, options.frame_log_last, 0};
       ppu_hook_line = 240;
       frame_callback = log_frame_at_hook_line;
     }
@@ -97,17 +140,15 @@ bool open_files(const Options& options, HeadlessFiles& files) {
   return open_wav(options, files);
 }
 
-void close_files(HeadlessFiles& files) {
+// False when any of them could not be finished; each failure is named.
+bool close_files(HeadlessFiles& files) {
   frame_callback = nullptr;
-  if (files.wav) {
-    write_wav_header(files.wav, audio_output.rate, files.wav_samples);
-    std::fclose(files.wav);
-    files.wav = nullptr;
-  }
-  for (std::FILE** file : {&files.hash, &files.trace, &files.frame_log}) {
-    if (*file) std::fclose(*file);
-    *file = nullptr;
-  }
+  bool closed = true;
+  if (files.wav.file && !write_wav_header(files.wav.file, audio_output.rate, files.wav_samples))
+    closed = fail_stream(files.wav);
+  for (OutputStream* stream : {&files.wav, &files.hash, &files.trace, &files.frame_log})
+    closed = close_stream(*stream) && closed;
+  return closed;
 }
 
 void print_interpreted_line(u64 cycles) {
@@ -125,13 +166,40 @@ void print_interpreted_line(u64 cycles) {
   std::printf("\n");
 }
 
+u32 compiled_view_count() {
+  const BuildRecord* program = compiled_program();
+  return program && program->ram_views ? program->ram_view_count : 0;
+}
+
+void print_native_split(u64 cycles) {
+  const u64 views = cycle_accounts.ram_view;
+  if (cycles == 0 || (compiled_view_count() == 0 && views == 0)) return;
+  const u64 rom = cycle_accounts.native - views;
+  std::printf("  native: ROM %llu (%.1f%%)  RAM views %llu (%.1f%%)\n", static_cast<unsigned long long>(rom),
+              percent(rom, cycles), static_cast<unsigned long long>(views), percent(views, cycles));
+}
+
+void print_view_counters() {
+  if (compiled_view_count() == 0) return;
+  const ViewCounters& c = view_counters();
+  std::printf("ram views: %u compiled (%u usable here), %llu entries, %llu validated, %llu rejected, %llu invalidated "
+              "by stores, %llu block exits after code stores, %llu RAM instructions interpreted\n",
+              c.compiled, c.usable, static_cast<unsigned long long>(c.entries),
+              static_cast<unsigned long long>(c.validated), static_cast<unsigned long long>(c.rejected),
+              static_cast<unsigned long long>(c.invalidated_by_stores),
+              static_cast<unsigned long long>(c.block_exits_after_code_stores),
+              static_cast<unsigned long long>(ram_instruction_count()));
+}
+
 void print_summary(const Options& options, long frames_run, const char* suffix) {
   const u64 cycles = hw.cycles;
   const u64 native = cycle_accounts.native;
   std::printf("mode=%s frames=%ld cycles=%llu native_cycles=%llu (%.1f%%)%s\n",
               options.interp_only ? "interp-only" : "native", frames_run, static_cast<unsigned long long>(cycles),
               static_cast<unsigned long long>(native), percent(native, cycles), suffix);
+  print_native_split(cycles);
   if (native_enabled && cycles > 0 && native != cycles) print_interpreted_line(cycles);
+  print_view_counters();
   if (!options.present_out.empty()) {
     const PresentationCounters& counters = presentation_counters();
     std::printf("present: width %d (%s), %llu composed, %llu pillarboxed, %llu native\n", presented_width(),
@@ -140,64 +208,109 @@ void print_summary(const Options& options, long frames_run, const char* suffix) 
   }
 }
 
-// A dump that cannot be written is reported and the run goes on: the frames are still good.
-void write_text_file(const std::string& path, void (*write)(std::FILE*)) {
-  std::FILE* out = open_output(path, "w");
-  if (!out) return;
+bool write_text_file(const std::string& path, const std::function<void(std::FILE*)>& write) {
+  std::FILE* out = open_output_file(path.c_str(), false);
+  if (!out) return cannot_write(path);
   write(out);
-  if (std::fclose(out) != 0) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return close_output_file(out) || cannot_write(path);
 }
 
 bool write_ring_file(const Options& options) {
   if (options.ring_out.empty()) return true;
-  std::FILE* out = open_output(options.ring_out, "w");
-  if (!out) return false;
-  ring_dump(out, options.ring_first, options.ring_last);
-  return std::fclose(out) == 0;
+  return write_text_file(options.ring_out,
+                         [&](std::FILE* out) { ring_dump(out, options.ring_first, options.ring_last); });
 }
 
-// "shot.png" after frame 60 becomes "shot_00060.png"; a name without an extension gets ".png".
-std::string numbered_path(const std::string& path, long frame_number) {
-  const size_t separator = path.find_last_of("/\\");
-  const size_t dot = path.find_last_of('.');
-  const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
-  const size_t stem = has_extension ? dot : path.size();
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "_%05ld", frame_number);
-  return path.substr(0, stem) + suffix + (has_extension ? path.substr(dot) : ".png");
+bool write_screenshot(const std::string& path) {
+  return write_png(path.c_str(), frame_rgb(), 256, 240) || cannot_write(path);
 }
 
-void write_screenshot(const std::string& path) {
-  if (!write_png(path.c_str(), frame_rgb(), 256, 240)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
-}
-
-void write_presentation(const std::string& path) {
+bool write_presentation(const std::string& path) {
   const Picture shown = picture();
-  if (!write_png(path.c_str(), shown.pixels, shown.width, shown.height))
-    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return write_png(path.c_str(), shown.pixels, shown.width, shown.height) || cannot_write(path);
 }
 
-void write_frame_outputs(const Options& options, HeadlessFiles& files, long t) {
-  if (files.frame_log && !options.frame_log_mesen && frame_in_range(t, options.frame_log_first, options.frame_log_last))
-    write_frame_log_record(files.frame_log, u32(t));
-  if (files.hash) write_hash_line(files.hash, t);
-  if (files.wav) append_wav_samples(files);
-  if (t == options.state_frame && !options.state_out.empty()) write_text_file(options.state_out, write_state_text);
-  if (options.present_every > 0 && t % options.present_every == 0 && !options.present_out.empty())
-    write_presentation(numbered_path(options.present_out, t));
-  if (options.shot_every > 0 && t % options.shot_every == 0 && !options.screenshot.empty())
-    write_screenshot(numbered_path(options.screenshot, t));
-  if (t == options.mem_frame && !options.mem_out.empty()) write_text_file(options.mem_out, write_mem_dump);
+// False once an output of frame t failed: its evidence is lost, so the run ends there.
+bool write_frame_outputs(const Options& options, HeadlessFiles& files, long t) {
+  if (files.frame_log.file && !options.frame_log_mesen &&
+      frame_in_range(t, options.frame_log_first, options.frame_log_last))
+    write_frame_log_record(files.frame_log.file, u32(t));
+  if (files.hash.file) write_hash_line(files.hash.file, t);
+  if (files.wav.file) append_wav_samples(files);
+  bool written = streams_healthy(files);
+  if (written && t == options.state_frame && !options.state_out.empty())
+    written = write_text_file(options.state_out, write_state_text);
+  if (written && options.present_every > 0 && t % options.present_every == 0 && !options.present_out.empty())
+    written = write_presentation(numbered_path(options.present_out, t));
+  if (written && options.shot_every > 0 && t % options.shot_every == 0 && !options.screenshot.empty())
+    written = write_screenshot(numbered_path(options.screenshot, t));
+  if (written && t == options.mem_frame && !options.mem_out.empty())
+    written = write_text_file(options.mem_out, write_mem_dump);
+  return written;
 }
 
 // Every exit after power-on passes here, so a failing run still keeps the player's saves.
 int finish(const SavePaths& saves, HeadlessFiles& files, int code) {
-  close_files(files);
+  if (!close_files(files)) code = kExitError;
   std::fflush(stdout);
   const bool saved_cartridge = write_save_file(saves.cartridge.c_str(), 0);
   const bool saved_datach = write_save_file(saves.datach.c_str(), 1);
   return saved_cartridge && saved_datach ? code : kExitError;
 }
+
+constexpr size_t kStateErrorSize = 160;
+
+// A run given a saved state continues from it at the frame it was taken; the state brings its own
+// extra-scanline count, which the option overrides.
+bool load_start_state(const Options& options, long& t) {
+  if (options.load_state.empty()) return true;
+  char reason[kStateErrorSize];
+  if (!load_state_file(options.load_state.c_str(), reason)) {
+    std::fprintf(stderr, "--load-state %s: %s\n", options.load_state.c_str(), reason);
+    return false;
+  }
+  t = state_continue_frame();
+  std::printf("state: loaded %s, continuing at frame %ld\n", options.load_state.c_str(), t);
+  return apply_extra_scanlines(options);
+}
+
+// The save states scheduled after frame t, in command-line order.
+bool save_scheduled_states(const Options& options, long t) {
+  for (const SaveStateRequest& request : options.save_states) {
+    if (request.frame != t) continue;
+    char reason[kStateErrorSize];
+    if (!save_state_file(request.path.c_str(), reason)) {
+      std::fprintf(stderr, "--save-state %s: %s\n", request.path.c_str(), reason);
+      return false;
+    }
+    std::printf("state: saved %s after frame %ld\n", request.path.c_str(), t);
+  }
+  return true;
+}
+
+// The code generator's logs keep tables only in runs that write them.
+void start_generator_logs(const Options& options) {
+  if (!options.capture_log.empty()) start_capture();
+  if (!options.miss_log.empty()) start_miss_log();
+}
+
+// The logs the code generator reads, written once the frame log is closed.
+bool write_generator_logs(const Options& options, HeadlessFiles& files) {
+  if (!close_stream(files.frame_log)) return false;
+  if (!options.miss_log.empty() && !write_miss_log(options.miss_log.c_str())) return false;
+  if (!options.capture_log.empty()) {
+    const long variants = write_capture_log(options.capture_log.c_str());
+    if (variants < 0) return false;
+    std::printf("capture-log: %llu RAM instructions ran with no view this run; %ld instruction variants -> %s\n",
+                static_cast<unsigned long long>(ram_instruction_count()), variants, options.capture_log.c_str());
+  }
+  if (options.ram_view_list.empty()) return true;
+  const BuildRecord* program = compiled_program();
+  return replace_log(options.ram_view_list.c_str(),
+                     view_list_text(program ? program->ram_views : nullptr, compiled_view_count()));
+}
+
+}  // namespace
 
 bool apply_extra_scanlines(const Options& options) {
   if (options.extra_scanlines < 0 || set_extra_scanlines(options.extra_scanlines)) return true;
@@ -205,31 +318,36 @@ bool apply_extra_scanlines(const Options& options) {
   return false;
 }
 
-}  // namespace
-
 int run_headless(const Options& options, const SavePaths& saves) {
   HeadlessFiles files;
-  if (!apply_extra_scanlines(options) || !open_files(options, files)) return finish(saves, files, kExitError);
+  if (!open_files(options, files)) return finish(saves, files, kExitError);
+  start_generator_logs(options);
   InputSources inputs;
   long t = 0;
-  if (!prepare_input_sources(options, inputs) || !start_input_at_frame(options, t, inputs))
+  if (!prepare_input_sources(options, inputs) || !load_start_state(options, t) ||
+      !start_input_at_frame(options, t, inputs))
     return finish(saves, files, kExitError);
-  while (!input_run_over(inputs, options, t)) {
+  FramePacer pacer;
+  if (options.realtime) start_pacing(pacer);
+  bool written = true;
+  while (written && !input_run_over(inputs, options, t)) {
     apply_frame_input(inputs, t);
-    trace.sink = t == options.trace_frame ? files.trace : nullptr;
+    trace.sink = t == options.trace_frame ? files.trace.file : nullptr;
     mesen_frame_log.frame_number = t;
     run_frame();
-    write_frame_outputs(options, files, t);
+    if (options.realtime) pace_frame(pacer, region_constants().frame_period_s);
+    written = write_frame_outputs(options, files, t) && save_scheduled_states(options, t);
     ++t;
   }
   trace.sink = nullptr;
+  if (!written) return finish(saves, files, kExitError);
   print_spam_line(inputs);
   print_summary(options, t, harness_suffix(inputs));
-  const int code = finish_harness(inputs);
-  if (!write_ring_file(options)) return finish(saves, files, kExitError);
-  close_files(files);
-  if (!options.screenshot.empty()) write_screenshot(options.screenshot);
-  if (!options.present_out.empty()) write_presentation(options.present_out);
+  int code = finish_harness(inputs);
+  if (!write_ring_file(options) || !write_generator_logs(options, files) || !close_files(files))
+    return finish(saves, files, kExitError);
+  if (!options.screenshot.empty() && !write_screenshot(options.screenshot)) code = kExitError;
+  if (!options.present_out.empty() && !write_presentation(options.present_out)) code = kExitError;
   return finish(saves, files, code);
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "persist/plain_file.h"
 
 namespace tw {
 
@@ -10,7 +11,7 @@ namespace tw {
 // allocate without bound.
 constexpr size_t kMaxImageBytes = 128u * 1024 * 1024 + 528;
 
-// Reads the whole file; false when it cannot be read or is larger than kMaxImageBytes.
-bool read_image_file(const char* path, std::vector<u8>& bytes);
+// Reads the whole image file, if it is a regular file of at most kMaxImageBytes.
+FileError read_image_file(const char* path, std::vector<u8>& bytes);
 
 }  // namespace tw

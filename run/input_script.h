@@ -27,4 +27,8 @@ bool load_input_script(const char* path, InputScript& script);
 // console's controller ports.
 void input_for_frame(InputScript& script, long t);
 
+// A run that starts at a later frame (from a saved state): the events of earlier frames set the
+// pads as an uninterrupted run would have them, without touching the controller ports yet.
+void catch_up_input_script(InputScript& script, long first_frame);
+
 }  // namespace tw

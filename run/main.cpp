@@ -1,3 +1,15 @@
+#include <cstdio>
+#include <new>
+
 #include "run/startup.h"
 
-int main(int argc, char** argv) { return tw::run_program(argc, argv); }
+// Failures are return values everywhere below; the one failure that can still surface as an
+// exception is memory running out in an allocation deep inside a library call.
+int main(int argc, char** argv) {
+  try {
+    return tw::run_program(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("out of memory\n", stderr);
+    return 2;
+  }
+}

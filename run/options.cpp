@@ -1,38 +1,89 @@
 #include "run/options.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/machine.h"
 #include "fds/side_name.h"
 #include "run/disk_schedule.h"
 #include "run/frame_loop.h"
+#include "run/reset_schedule.h"
 
 namespace tw {
 
 namespace {
 
 // A handler returns false after printing its message; the caller then exits with code 2.
-using Handler = bool (*)(Options&, char** values);
+using Handler = bool (*)(Options&, const char* name, char** values);
+
+// Whether this build has the machinery an option drives. An option without it is still parsed (its
+// value syntax is checked) and then refused, so that no run reports success for work it never did.
+enum Availability : bool { kMissing = false, kBuilt = true };
+
+// Which runs an option belongs to. Any headless option makes the run headless; a window option in a
+// headless run is refused, since nothing there would act on it.
+enum RunKind : u8 { kEither, kHeadless, kWindow };
 
 struct OptionRule {
   const char* name;
-  int values;     // arguments consumed after the option
-  bool headless;  // the option makes the run headless
+  int values;  // arguments consumed after the option
+  RunKind run;
   Handler handle;
+  Availability availability = kBuilt;
 };
+
+constexpr long kMaxFrameNumber = 2147483647;
 
 bool fail(const char* message) {
   std::fputs(message, stderr);
   return false;
 }
 
-bool all_digits(const char* text) {
-  if (*text == '\0') return false;
-  for (; *text; ++text)
-    if (!std::isdigit(static_cast<unsigned char>(*text))) return false;
+// A whole signed decimal: an optional "-" and digits, nothing else, within the range of long.
+bool parse_whole_number(const char* text, long& value) {
+  const bool negative = *text == '-';
+  const char* p = text + (negative ? 1 : 0);
+  if (*p == '\0') return false;
+  unsigned long magnitude = 0;
+  for (; *p; ++p) {
+    if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+    const unsigned long digit = unsigned(*p - '0');
+    if (magnitude > (static_cast<unsigned long>(LONG_MAX) + 1 - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (!negative && magnitude > static_cast<unsigned long>(LONG_MAX)) return false;
+  value = negative ? static_cast<long>(0 - magnitude) : static_cast<long>(magnitude);
+  return true;
+}
+
+bool read_number(const char* name, const char* text, long min, long max, long& value) {
+  if (parse_whole_number(text, value) && value >= min && value <= max) return true;
+  std::fprintf(stderr, "%s: expected a whole number from %ld to %ld\n", name, min, max);
+  return false;
+}
+
+template <auto field>
+bool set_text(Options& o, const char*, char** v) {
+  o.*field = v[0];
+  return true;
+}
+
+template <auto field>
+bool set_flag(Options& o, const char*, char**) {
+  o.*field = true;
+  return true;
+}
+
+// The handler of an option whose one value is a number stored in `field`.
+template <auto field, long min, long max>
+bool set_number(Options& o, const char* name, char** v) {
+  long value = 0;
+  if (!read_number(name, v[0], min, max, value)) return false;
+  o.*field = static_cast<std::remove_reference_t<decltype(o.*field)>>(value);
   return true;
 }
 
@@ -72,7 +123,7 @@ bool word_choice(const char* text, std::initializer_list<const char*> words, int
   return false;
 }
 
-bool parse_save_state(Options& o, char** v) {
+bool parse_save_state(Options& o, const char*, char** v) {
   const char* colon = std::strchr(v[0], ':');
   long frame_number = 0;
   if (!colon || !parse_decimal_span(v[0], colon, frame_number) || colon[1] == '\0')
@@ -81,7 +132,7 @@ bool parse_save_state(Options& o, char** v) {
   return true;
 }
 
-bool parse_fds_event(Options& o, char** v) {
+bool parse_fds_event(Options& o, const char*, char** v) {
   static const char* const kMessage =
       "--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n";
   char text[64];
@@ -107,115 +158,123 @@ bool parse_fds_event(Options& o, char** v) {
 }
 
 const OptionRule kOptions[] = {
-    {"--interp-only", 0, false, [](Options& o, char**) { o.interp_only = true; native_enabled = false; return true; }},
-    {"--align", 1, false, [](Options& o, char** v) { o.alignment = std::atoi(v[0]); return true; }},
-    {"--ram-init", 1, false,
-     [](Options&, char** v) {
+    {"--interp-only", 0, kEither,
+     [](Options& o, const char*, char**) {
+       o.interp_only = true;
+       native_enabled = false;
+       return true;
+     }},
+    {"--align", 1, kEither, set_number<&Options::alignment, 0, 4>},
+    {"--ram-init", 1, kEither,
+     [](Options&, const char*, char** v) {
        int mode = 0;
        if (!word_choice(v[0], {"pattern", "zeros", "ones"}, mode)) return fail("--ram-init: zeros, ones or pattern\n");
        ram_fill_mode = RamFill(mode);
        return true;
      }},
-    {"--scale", 1, false, [](Options& o, char** v) { o.scale = std::atoi(v[0]); return true; }},
-    {"--save-file", 1, false, [](Options& o, char** v) { o.save_file = v[0]; return true; }},
-    {"--datach-save-file", 1, false, [](Options& o, char** v) { o.datach_save_file = v[0]; return true; }},
-    {"--barcode", 1, true, [](Options& o, char** v) { o.barcode = v[0]; return true; }},
-    {"--barcode-frame", 1, false, [](Options& o, char** v) { o.barcode_frame = std::atol(v[0]); return true; }},
-    {"--barcode-module-cycles", 1, false,
-     [](Options& o, char** v) { o.barcode_module_cycles = std::strtoul(v[0], nullptr, 10); return true; }},
-    {"--headless", 0, true, [](Options&, char**) { return true; }},
-    {"--frames", 1, true,
-     [](Options& o, char** v) {
-       o.frames = std::atol(v[0]);
+    {"--scale", 1, kWindow, set_number<&Options::scale, 1, 8>},
+    {"--save-file", 1, kEither, set_text<&Options::save_file>},
+    {"--datach-save-file", 1, kEither, set_text<&Options::datach_save_file>, kMissing},
+    {"--barcode", 1, kHeadless, set_text<&Options::barcode>},
+    {"--barcode-frame", 1, kEither, set_number<&Options::barcode_frame, 0, kMaxFrameNumber>, kMissing},
+    {"--barcode-module-cycles", 1, kEither, set_number<&Options::barcode_module_cycles, 1, 4294967295>, kMissing},
+    {"--headless", 0, kHeadless, [](Options&, const char*, char**) { return true; }},
+    {"--frames", 1, kHeadless,
+     [](Options& o, const char* name, char** v) {
        o.frames_given = true;
+       return read_number(name, v[0], 0, kMaxFrameNumber, o.frames);
+     }},
+    {"--acccoin", 0, kHeadless, set_flag<&Options::acccoin>},
+    {"--hash-out", 1, kHeadless, set_text<&Options::hash_out>},
+    {"--spam", 2, kHeadless,
+     [](Options& o, const char* name, char** v) {
+       return read_number(name, v[0], 0, 255, o.spam_page) && read_number(name, v[1], 0, 255, o.spam_row);
+     }},
+    {"--spam-seed", 1, kEither, set_number<&Options::spam_seed, 0, 4294967295>},
+    {"--spam-no-dpad", 0, kEither, [](Options& o, const char*, char**) { o.spam_dpad = false; return true; }},
+    {"--input", 1, kHeadless, set_text<&Options::input>},
+    {"--reset-at", 1, kHeadless,
+     [](Options&, const char* name, char** v) {
+       long frame_number = 0;
+       if (!read_number(name, v[0], 0, kMaxFrameNumber, frame_number)) return false;
+       schedule_reset_press(frame_number);
        return true;
      }},
-    {"--acccoin", 0, true, [](Options& o, char**) { o.acccoin = true; return true; }},
-    {"--hash-out", 1, true, [](Options& o, char** v) { o.hash_out = v[0]; return true; }},
-    {"--spam", 2, true,
-     [](Options& o, char** v) {
-       o.spam_page = std::atol(v[0]);
-       o.spam_row = std::atol(v[1]);
-       return true;
-     }},
-    {"--spam-seed", 1, false, [](Options& o, char** v) { o.spam_seed = std::strtoul(v[0], nullptr, 10); return true; }},
-    {"--spam-no-dpad", 0, false, [](Options& o, char**) { o.spam_dpad = false; return true; }},
-    {"--input", 1, true, [](Options& o, char** v) { o.input = v[0]; return true; }},
-    {"--window-input", 1, false, [](Options& o, char** v) { o.window_input = v[0]; return true; }},
-    {"--trace-frame", 1, true, [](Options& o, char** v) { o.trace_frame = std::atol(v[0]); return true; }},
-    {"--trace-out", 1, true, [](Options& o, char** v) { o.trace_out = v[0]; return true; }},
-    {"--state-frame", 1, true, [](Options& o, char** v) { o.state_frame = std::atol(v[0]); return true; }},
-    {"--state-out", 1, true, [](Options& o, char** v) { o.state_out = v[0]; return true; }},
-    {"--mem-frame", 1, true, [](Options& o, char** v) { o.mem_frame = std::atol(v[0]); return true; }},
-    {"--mem-out", 1, true, [](Options& o, char** v) { o.mem_out = v[0]; return true; }},
-    {"--screenshot", 1, true, [](Options& o, char** v) { o.screenshot = v[0]; return true; }},
-    {"--shot-every", 1, true, [](Options& o, char** v) { o.shot_every = std::atol(v[0]); return true; }},
-    {"--wav-out", 1, true, [](Options& o, char** v) { o.wav_out = v[0]; return true; }},
-    {"--console", 1, false,
-     [](Options& o, char** v) {
+    {"--window-input", 1, kWindow, set_text<&Options::window_input>},
+    {"--trace-frame", 1, kHeadless, set_number<&Options::trace_frame, 0, kMaxFrameNumber>},
+    {"--trace-out", 1, kHeadless, set_text<&Options::trace_out>},
+    {"--state-frame", 1, kHeadless, set_number<&Options::state_frame, 0, kMaxFrameNumber>},
+    {"--state-out", 1, kHeadless, set_text<&Options::state_out>},
+    {"--mem-frame", 1, kHeadless, set_number<&Options::mem_frame, 0, kMaxFrameNumber>},
+    {"--mem-out", 1, kHeadless, set_text<&Options::mem_out>},
+    {"--screenshot", 1, kHeadless, set_text<&Options::screenshot>},
+    {"--shot-every", 1, kHeadless, set_number<&Options::shot_every, 0, kMaxFrameNumber>},
+    {"--wav-out", 1, kHeadless, set_text<&Options::wav_out>},
+    {"--console", 1, kEither,
+     [](Options& o, const char*, char** v) {
        int kind = 0;
        if (!word_choice(v[0], {"default", "nes", "famicom"}, kind))
          return fail("--console: nes, famicom or default\n");
        o.console_kind = kind;
        return true;
      }},
-    {"--region", 1, false,
-     [](Options& o, char** v) {
+    {"--region", 1, kEither,
+     [](Options& o, const char*, char** v) {
        int value = 0;
        if (!word_choice(v[0], {"ntsc", "pal"}, value)) return fail("--region: ntsc or pal\n");
        o.region = value;
        return true;
      }},
-    {"--extra-scanlines", 1, false,
-     [](Options& o, char** v) {
-       if (!all_digits(v[0]) || std::strlen(v[0]) > 3 || std::atoi(v[0]) > 262)
-         return fail("--extra-scanlines: 0..262\n");
-       o.extra_scanlines = std::atoi(v[0]);
+    {"--extra-scanlines", 1, kEither,
+     [](Options& o, const char*, char** v) {
+       long lines = 0;
+       if (v[0][0] == '-' || !parse_whole_number(v[0], lines) || lines > 262) return fail("--extra-scanlines: 0..262\n");
+       o.extra_scanlines = int(lines);
        return true;
      }},
-    {"--zapper-port", 1, false,
-     [](Options& o, char** v) {
+    {"--zapper-port", 1, kEither,
+     [](Options& o, const char*, char** v) {
        if (std::strlen(v[0]) != 1 || v[0][0] < '0' || v[0][0] > '2') return fail("--zapper-port: 0, 1 or 2\n");
        o.zapper_port = v[0][0] - '0';
        return true;
      }},
-    {"--zapper-input", 1, true, [](Options& o, char** v) { o.zapper_input = v[0]; return true; }},
-    {"--miss-log", 1, true, [](Options& o, char** v) { o.miss_log = v[0]; return true; }},
-    {"--capture-log", 1, true, [](Options& o, char** v) { o.capture_log = v[0]; return true; }},
-    {"--ram-view-list", 1, true, [](Options& o, char** v) { o.ram_view_list = v[0]; return true; }},
-    {"--ring-out", 1, true, [](Options& o, char** v) { o.ring_out = v[0]; return true; }},
-    {"--ring-frames", 1, false,
-     [](Options& o, char** v) { return parse_frame_range("--ring-frames", v[0], o.ring_first, o.ring_last); }},
-    {"--frame-log", 1, true, [](Options& o, char** v) { o.frame_log = v[0]; return true; }},
-    {"--frame-log-frames", 1, false,
-     [](Options& o, char** v) {
+    {"--zapper-input", 1, kHeadless, set_text<&Options::zapper_input>},
+    {"--miss-log", 1, kHeadless, set_text<&Options::miss_log>},
+    {"--capture-log", 1, kHeadless, set_text<&Options::capture_log>},
+    {"--ram-view-list", 1, kHeadless, set_text<&Options::ram_view_list>},
+    {"--ring-out", 1, kHeadless, set_text<&Options::ring_out>},
+    {"--ring-frames", 1, kEither,
+     [](Options& o, const char*, char** v) { return parse_frame_range("--ring-frames", v[0], o.ring_first, o.ring_last); }},
+    {"--frame-log", 1, kHeadless, set_text<&Options::frame_log>},
+    {"--frame-log-frames", 1, kEither,
+     [](Options& o, const char*, char** v) {
        return parse_frame_range("--frame-log-frames", v[0], o.frame_log_first, o.frame_log_last);
      }},
-    {"--frame-log-at", 1, false,
-     [](Options& o, char** v) {
+    {"--frame-log-at", 1, kEither,
+     [](Options& o, const char*, char** v) {
        int timing = 0;
        if (!word_choice(v[0], {"vblank", "mesen"}, timing)) return fail("--frame-log-at: vblank or mesen\n");
        o.frame_log_mesen = timing == 1;
        return true;
      }},
-    {"--save-state", 1, true, parse_save_state},
-    {"--load-state", 1, true, [](Options& o, char** v) { o.load_state = v[0]; return true; }},
-    {"--mods-root", 1, false, [](Options& o, char** v) { o.mods_root = v[0]; return true; }},
-    {"--present-out", 1, false, [](Options& o, char** v) { o.present_out = v[0]; return true; }},
-    {"--present-every", 1, false, [](Options& o, char** v) { o.present_every = std::atol(v[0]); return true; }},
-    {"--present-size", 1, false,
-     [](Options& o, char** v) {
+    {"--save-state", 1, kHeadless, parse_save_state},
+    {"--load-state", 1, kHeadless, set_text<&Options::load_state>},
+    {"--mods-root", 1, kEither, set_text<&Options::mods_root>, kMissing},
+    {"--present-out", 1, kEither, set_text<&Options::present_out>},
+    {"--present-every", 1, kEither, set_number<&Options::present_every, 0, kMaxFrameNumber>},
+    {"--present-size", 1, kEither,
+     [](Options& o, const char*, char** v) {
        int w = 0, h = 0;
        if (std::sscanf(v[0], "%dx%d", &w, &h) != 2 || w < 1 || h < 1) return fail("--present-size: WxH\n");
        o.present_width = w;
        o.present_height = h;
        return true;
      }},
-    {"--realtime", 0, true, [](Options& o, char**) { o.realtime = true; return true; }},
-    {"--no-save", 0, false, [](Options& o, char**) { o.no_save = true; return true; }},
-    {"--fds-bios", 1, false, [](Options& o, char** v) { o.fds_bios = v[0]; return true; }},
-    {"--fds-boot-disk", 1, false,
-     [](Options& o, char** v) {
+    {"--realtime", 0, kHeadless, set_flag<&Options::realtime>},
+    {"--no-save", 0, kEither, set_flag<&Options::no_save>},
+    {"--fds-bios", 1, kEither, set_text<&Options::fds_bios>, kMissing},
+    {"--fds-boot-disk", 1, kEither,
+     [](Options& o, const char*, char** v) {
        if (std::strcmp(v[0], "none") == 0) {
          o.fds_boot_side = -1;
          return true;
@@ -224,42 +283,42 @@ const OptionRule kOptions[] = {
        if (side < 0) return fail("--fds-boot-disk: none or a side\n");
        o.fds_boot_side = side;
        return true;
-     }},
-    {"--fds-event", 1, false, parse_fds_event},
-    {"--fds-profile", 1, false,
-     [](Options& o, char** v) {
+     }, kMissing},
+    {"--fds-event", 1, kEither, parse_fds_event, kMissing},
+    {"--fds-profile", 1, kEither,
+     [](Options& o, const char*, char** v) {
        int profile = 0;
        if (!word_choice(v[0], {"mesen", "mesen2", "hardware"}, profile))
          return fail("--fds-profile: mesen, mesen2 or hardware\n");
        o.fds_profile = v[0];
        return true;
-     }},
-    {"--fds-crc", 1, false,
-     [](Options& o, char** v) {
+     }, kMissing},
+    {"--fds-crc", 1, kEither,
+     [](Options& o, const char*, char** v) {
        int mode = 0;
        if (!word_choice(v[0], {"computed", "mesen"}, mode)) return fail("--fds-crc: computed or mesen\n");
        o.fds_crc = v[0];
        return true;
-     }},
-    {"--fds-crc-check", 0, false, [](Options& o, char**) { o.fds_crc_check = true; return true; }},
-    {"--fds-write-protect", 0, false, [](Options& o, char**) { o.fds_write_protect = true; return true; }},
-    {"--fds-write-at", 1, false,
-     [](Options& o, char** v) {
+     }, kMissing},
+    {"--fds-crc-check", 0, kEither, set_flag<&Options::fds_crc_check>, kMissing},
+    {"--fds-write-protect", 0, kEither, set_flag<&Options::fds_write_protect>, kMissing},
+    {"--fds-write-at", 1, kEither,
+     [](Options& o, const char*, char** v) {
        int mode = 0;
        if (!word_choice(v[0], {"head", "mesen"}, mode)) return fail("--fds-write-at: head or mesen\n");
        o.fds_write_at = v[0];
        return true;
-     }},
-    {"--fds-import-ips", 1, false, [](Options& o, char** v) { o.fds_import_ips = v[0]; return true; }},
-    {"--fds-export-ips", 1, false, [](Options& o, char** v) { o.fds_export_ips = v[0]; return true; }},
-    {"--fds-hle", 1, false, [](Options& o, char** v) { o.fds_hle = v[0]; return true; }},
-    {"--virtual-pad", 1, false, [](Options& o, char** v) { o.virtual_pad = v[0]; return true; }},
-    {"--exit-after", 1, false, [](Options& o, char** v) { o.exit_after = v[0]; return true; }},
-    {"--config", 1, false, [](Options& o, char** v) { o.config = v[0]; return true; }},
-    {"--tcp", 1, false, [](Options& o, char** v) { o.tcp = v[0]; return true; }},
-    {"--hidden", 0, false, [](Options& o, char**) { o.hidden = true; return true; }},
-    {"--uncapped", 0, false, [](Options& o, char**) { o.uncapped = true; return true; }},
-    {"--pause-unfocused", 0, false, [](Options& o, char**) { o.pause_unfocused = true; return true; }},
+     }, kMissing},
+    {"--fds-import-ips", 1, kEither, set_text<&Options::fds_import_ips>, kMissing},
+    {"--fds-export-ips", 1, kEither, set_text<&Options::fds_export_ips>, kMissing},
+    {"--fds-hle", 1, kEither, set_text<&Options::fds_hle>, kMissing},
+    {"--virtual-pad", 1, kWindow, set_text<&Options::virtual_pad>},
+    {"--exit-after", 1, kWindow, set_number<&Options::exit_after, 0, kMaxFrameNumber>},
+    {"--config", 1, kWindow, set_text<&Options::config>},
+    {"--tcp", 1, kWindow, set_text<&Options::tcp>, kMissing},
+    {"--hidden", 0, kWindow, set_flag<&Options::hidden>},
+    {"--uncapped", 0, kWindow, set_flag<&Options::uncapped>},
+    {"--pause-unfocused", 0, kWindow, set_flag<&Options::pause_unfocused>},
 };
 
 const OptionRule* find_option(const char* name) {
@@ -272,12 +331,26 @@ const OptionRule* find_option(const char* name) {
 
 int parse_command_line(int argc, char** argv, Options& options) {
   if (argc > 0 && argv[0]) options.program_name = argv[0];
+  const char* window_option = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
+    if (std::strcmp(arg, "--help") == 0) {
+      print_usage(stdout, options.program_name.c_str());
+      return 0;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      std::printf("tarnowick %s\n", TARNOWICK_VERSION);
+      return 0;
+    }
     const OptionRule* rule = arg[0] == '-' ? find_option(arg) : nullptr;
     if (rule && i + rule->values < argc) {
-      if (!rule->handle(options, argv + i + 1)) return 2;
-      options.headless = options.headless || rule->headless;
+      if (!rule->handle(options, rule->name, argv + i + 1)) return 2;
+      if (rule->availability == kMissing) {
+        std::fprintf(stderr, "%s is not available in this build\n", rule->name);
+        return 2;
+      }
+      options.headless = options.headless || rule->run == kHeadless;
+      if (rule->run == kWindow && !window_option) window_option = rule->name;
       i += rule->values;
       continue;
     }
@@ -289,17 +362,26 @@ int parse_command_line(int argc, char** argv, Options& options) {
     std::fprintf(stderr, "unknown argument: %s\n", arg);
     return 2;
   }
+  if (options.headless && window_option) {
+    std::fprintf(stderr, "%s applies to window runs only\n", window_option);
+    return 2;
+  }
+  // Both harnesses would press port 0 in the same frame.
+  if (options.acccoin && options.spam_page >= 0) {
+    std::fputs("--acccoin and --spam cannot be combined\n", stderr);
+    return 2;
+  }
   return -1;
 }
 
-void print_usage(const char* program_name) {
-  std::fprintf(stderr,
+void print_usage(std::FILE* out, const char* program_name) {
+  std::fprintf(out,
                "usage: %s <rom.nes | disk.fds> [--interp-only] [--align N] [--scale N]\n"
                "       [--save-file FILE] (raw battery RAM/EEPROM, loaded and atomically saved)\n"
                "       [--datach-save-file FILE] (shared internal EEPROM)\n"
                "       [--barcode DIGITS --barcode-frame N --barcode-module-cycles N]\n"
                "       headless: [--frames N] [--acccoin] [--hash-out FILE]\n"
-               "       [--spam PAGE ROW] [--spam-seed N] [--spam-no-dpad] [--input FILE]\n"
+               "       [--spam PAGE ROW] [--spam-seed N] [--spam-no-dpad] [--input FILE] [--reset-at F]\n"
                "       [--trace-frame N --trace-out FILE] [--state-frame N --state-out FILE]\n"
                "       [--miss-log FILE] [--capture-log FILE] [--ram-view-list FILE]\n"
                "       [--screenshot FILE [--shot-every N]] [--wav-out FILE]\n"

@@ -1,5 +1,6 @@
 #pragma once
 // The parsed command line: one record, filled with its defaults before parsing.
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,16 +69,18 @@ struct Options {
 
   // Window settings, handed to the window frontend unchanged.
   int scale = 0;
-  std::string virtual_pad, exit_after, config, tcp;
+  long exit_after = -1;
+  std::string virtual_pad, config, tcp;
   bool hidden = false, uncapped = false, pause_unfocused = false;
 
   // Game options of the build's mod set, in command-line order.
   std::vector<std::pair<std::string, std::string>> game_options;
 };
 
-// Fills `options` from argv. Returns -1 to go on, else the exit code after the message has been printed.
+// Fills `options` from argv. Returns -1 to go on, else the exit code after the message (or the
+// usage or version asked for) has been printed.
 int parse_command_line(int argc, char** argv, Options& options);
 
-void print_usage(const char* program_name);
+void print_usage(std::FILE* out, const char* program_name);
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/hashes.h"
+#include "persist/plain_file.h"
 
 namespace tw {
 
@@ -74,10 +75,10 @@ bool write_png(const char* path, const u32* pixels, int width, int height) {
   put_chunk(png, "IHDR", header);
   put_chunk(png, "IDAT", zlib_stored(raw_rows(pixels, width, height)));
   put_chunk(png, "IEND", {});
-  std::FILE* out = std::fopen(path, "wb");
+  std::FILE* out = open_output_file(path, true);
   if (!out) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
-  return std::fclose(out) == 0 && written;
+  return close_output_file(out) && written;
 }
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "core/machine.h"
 #include "ppu/ppu.h"
 #include "run/disk_schedule.h"
+#include "run/reset_schedule.h"
 
 namespace tw {
 
@@ -29,8 +30,10 @@ bool prepare_input_sources(const Options& options, InputSources& sources) {
 }
 
 bool start_input_at_frame(const Options& options, long first_frame, InputSources& sources) {
-  sources.script.skip_before(first_frame);
-  if (options.zapper_port > 0) zapper_pixel_observer = zapper_see_pixel;
+  catch_up_input_script(sources.script, first_frame);
+  skip_reset_presses_before(first_frame);
+  // A loaded state may have connected a Zapper that the command line did not.
+  if (zapper.port != 0) zapper_pixel_observer = zapper_see_pixel;
   if (options.zapper_input.empty()) return true;
   if (options.zapper_port <= 0) {
     std::fputs("--zapper-input needs a Zapper port\n", stderr);
@@ -57,6 +60,7 @@ void apply_frame_input(InputSources& sources, long t) {
   else if (sources.script_loaded)
     input_for_frame(sources.script, t);
   zapper_for_frame(sources.zapper, t);
+  press_due_reset_button(t);
 }
 
 void print_spam_line(const InputSources& sources) {

@@ -26,8 +26,9 @@ struct InputSources {
 bool prepare_input_sources(const Options& options, InputSources& sources);
 
 // Start-up, once the first frame is known (a loaded state may continue at a later one): the script's
-// events of earlier frames are skipped, an attached Zapper starts watching the picture, and the
-// Zapper schedule is loaded, its earlier events skipped too. False after a failure was printed.
+// events of earlier frames set the pads, an attached Zapper starts watching the picture, and the
+// Zapper schedule is loaded, its earlier events skipped (the state holds the Zapper's aim and
+// trigger). False after a failure was printed.
 bool start_input_at_frame(const Options& options, long first_frame, InputSources& sources);
 
 // The end test before frame t.

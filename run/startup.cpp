@@ -1,16 +1,13 @@
 #include "run/startup.h"
 
-#include <strings.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "core/machine.h"
+#include "frontend/message_box.h"
 #include "frontend/presentation.h"
 #include "native/native_code.h"
 #include "persist/battery_save.h"
@@ -20,6 +17,9 @@
 #include "run/headless.h"
 #include "run/image_file.h"
 #include "run/options.h"
+#include "run/output_paths.h"
+#include "run/state_host.h"
+#include "run/window_run.h"
 
 namespace tw {
 
@@ -32,20 +32,46 @@ int refuse(const char* message) {
   return kExitError;
 }
 
-// Paths compare as absolute and without regard to case; one that cannot be made absolute counts as equal.
-bool same_path(const std::string& a, const std::string& b) {
-  std::error_code error_a, error_b;
-  const auto abs_a = std::filesystem::absolute(a, error_a).lexically_normal();
-  const auto abs_b = std::filesystem::absolute(b, error_b).lexically_normal();
-  if (error_a || error_b) return true;
-  return strcasecmp(abs_a.c_str(), abs_b.c_str()) == 0;
+// A window run also tells the person at the screen, who may never see standard error.
+int refuse_start(const Options& options, const char* box_text) {
+  if (!options.headless) show_start_failure(box_text, options.hidden);
+  return kExitError;
 }
 
 int load_image(const Options& options) {
+  static const char* const kLoadFailure = "cannot load selected ROM (invalid or unsupported cartridge)\n";
+  static const char* const kLoadFailureBox =
+      "Cannot read the selected ROM, or its cartridge format is unsupported. Select the original ROM again in the "
+      "launcher.";
   std::vector<u8> bytes;
-  if (!read_image_file(options.image_path.c_str(), bytes) || !load_cartridge(bytes.data(), bytes.size()))
-    return refuse("cannot load selected ROM (invalid or unsupported cartridge)\n");
+  if (const FileError read = read_image_file(options.image_path.c_str(), bytes); read != FileError::none) {
+    std::fputs(kLoadFailure, stderr);
+    std::fprintf(stderr, "%s: %s\n", options.image_path.c_str(), file_error_text(read));
+    return refuse_start(options, kLoadFailureBox);
+  }
+  char reason[160] = "";
+  if (!load_cartridge(bytes.data(), bytes.size(), cartridge_database(), reason)) {
+    std::fputs(kLoadFailure, stderr);
+    if (reason[0] != '\0') std::fprintf(stderr, "%s\n", reason);
+    return refuse_start(options, kLoadFailureBox);
+  }
   return -1;
+}
+
+int check_image_against_build(const Options& options) {
+  switch (check_build(options.region == kPal)) {
+    case BuildCheck::matches:
+      return -1;
+    case BuildCheck::metadata_differs:
+      return refuse_start(options,
+                          "The ROM cartridge metadata differs from this build. Select the matching original ROM in "
+                          "the launcher.");
+    case BuildCheck::prg_differs:
+      break;
+  }
+  return refuse_start(options,
+                      "The selected ROM's program data differs from this build. Select the matching original ROM in "
+                      "the launcher.");
 }
 
 int choose_and_load_saves(const Options& options, SavePaths& saves) {
@@ -53,10 +79,14 @@ int choose_and_load_saves(const Options& options, SavePaths& saves) {
     saves.cartridge = options.save_file;
     saves.datach = options.datach_save_file;
   }
+  // A player who names no file still keeps the game's saves.
+  if (!options.no_save && saves.cartridge.empty() && !options.headless && save_region_layout(0).size() > 0 &&
+      !default_save_path(options.image_path, "sav", saves.cartridge))
+    return refuse("cannot create cartridge save path\n");
   for (const std::string* path : {&saves.cartridge, &saves.datach})
-    if (!path->empty() && same_path(*path, options.image_path))
+    if (!path->empty() && same_file(*path, options.image_path))
       return refuse("save files must be different from the ROM image\n");
-  if (!saves.cartridge.empty() && !saves.datach.empty() && same_path(saves.cartridge, saves.datach))
+  if (!saves.cartridge.empty() && !saves.datach.empty() && same_file(saves.cartridge, saves.datach))
     return refuse("cartridge and Datach saves must use different files\n");
   if (!load_save_file(saves.cartridge.c_str(), 0) || !load_save_file(saves.datach.c_str(), 1)) return kExitError;
   return -1;
@@ -66,22 +96,6 @@ int check_barcode(const Options& options) {
   // The Datach reader is the only board that takes a barcode, and this build has none.
   if (!options.barcode.empty())
     return refuse("barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n");
-  return -1;
-}
-
-// Options whose machinery this build does not have yet are refused rather than silently ignored,
-// so that no run reports success for files it never wrote or read.
-int refuse_missing_features(const Options& options) {
-  const std::pair<const char*, bool> features[] = {
-      {"--save-state", !options.save_states.empty()}, {"--load-state", !options.load_state.empty()},
-      {"--miss-log", !options.miss_log.empty()},       {"--capture-log", !options.capture_log.empty()},
-      {"--ram-view-list", !options.ram_view_list.empty()},
-  };
-  for (const auto& [name, given] : features) {
-    if (!given) continue;
-    std::fprintf(stderr, "%s is not available in this build\n", name);
-    return kExitError;
-  }
   return -1;
 }
 
@@ -100,14 +114,12 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   int code = parse_command_line(argc, argv, options);
   if (code >= 0) return code;
   if (options.image_path.empty()) {
-    print_usage(options.program_name.c_str());
+    print_usage(stderr, options.program_name.c_str());
     return kExitError;
   }
-  if (!options.headless)
-    return refuse("this build has no window frontend; give --headless or another headless option\n");
-  if ((code = refuse_missing_features(options)) >= 0) return code;
+  if (!outputs_are_distinct(options)) return kExitError;
   if ((code = load_image(options)) >= 0) return code;
-  if (!check_build(options.region == kPal)) return kExitError;
+  if ((code = check_image_against_build(options)) >= 0) return code;
   if ((code = choose_and_load_saves(options, saves)) >= 0) return code;
   if ((code = check_barcode(options)) >= 0) return code;
   set_console_kind(options.console_kind >= 0 ? ConsoleKind(options.console_kind) : kConsoleDefault);
@@ -116,8 +128,9 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   power_on(options.alignment);
   if (options.zapper_port >= 0) set_zapper_port(options.zapper_port);
   prepare_frames();
+  register_run_state_host();
   if (options.present_width > 0) set_drawable_size(options.present_width, options.present_height);
-  return -1;
+  return apply_extra_scanlines(options) ? -1 : kExitError;
 }
 
 }  // namespace
@@ -128,7 +141,7 @@ int run_program(int argc, char** argv) {
   ring_dump_setup();
   const int code = start(argc, argv, options, saves);
   if (code >= 0) return code;
-  return run_headless(options, saves);
+  return options.headless ? run_headless(options, saves) : run_window_program(options, saves);
 }
 
 }  // namespace tw

@@ -1,6 +1,9 @@
 #include "run/trace.h"
 
+#include <cstring>
+
 #include "core/bus.h"
+#include "core/field_table.h"
 #include "core/hashes.h"
 
 namespace tw {
@@ -8,6 +11,11 @@ namespace tw {
 TraceState trace;
 
 namespace {
+
+const Field kTraceFields[] = {
+    TW_FIELD(TraceState, hash, 0, FieldText::none),
+    TW_FIELD(TraceState, counter, 8, FieldText::none),
+};
 
 char cycle_letter(const BusCycleRecord& r) {
   if (r.access == kCycleWrite) return r.dma ? 'w' : 'W';
@@ -44,6 +52,13 @@ void trace_power_on() {
   trace.hash = 0;
   trace.counter = 0;
 }
+
+void store_trace_image(u8* image) {
+  std::memset(image, 0, kTraceImageSize);
+  store_fields(kTraceFields, &trace, image);
+}
+
+void load_trace_image(const u8* image) { load_fields(kTraceFields, image, &trace); }
 
 void set_trace_switch(bool on) {
   trace.on = on;

@@ -18,6 +18,10 @@ struct TraceState {
 extern TraceState trace;
 
 void trace_power_on();
+// The "TRAC" save-state image: the trace hash and counter.
+constexpr size_t kTraceImageSize = 12;
+void store_trace_image(u8* image);
+void load_trace_image(const u8* image);
 void set_trace_switch(bool on);
 void record_instruction(u16 pc, u8 a, u8 x, u8 y, u8 s, u8 p);
 

@@ -12,7 +12,7 @@ void put_le(u8*& p, u32 v, int bytes) {
 
 }  // namespace
 
-void write_wav_header(std::FILE* file, int rate, u32 samples) {
+bool write_wav_header(std::FILE* file, int rate, u32 samples) {
   u8 header[44];
   u8* p = header;
   const u32 data_bytes = 2 * samples;
@@ -28,8 +28,7 @@ void write_wav_header(std::FILE* file, int rate, u32 samples) {
   put_le(p, 16, 2);  // bits per sample
   for (char c : {'d', 'a', 't', 'a'}) *p++ = u8(c);
   put_le(p, data_bytes, 4);
-  std::fseek(file, 0, SEEK_SET);
-  std::fwrite(header, 1, sizeof header, file);
+  return std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file) == sizeof header;
 }
 
 }  // namespace tw

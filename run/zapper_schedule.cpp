@@ -6,6 +6,7 @@
 
 #include "core/machine.h"
 #include "ppu/colour_table.h"
+#include "run/script_lines.h"
 
 namespace tw {
 
@@ -18,10 +19,14 @@ constexpr u64 kLightDots = 6820;
 
 bool is_blank_line(const char* line) { return line[std::strspn(line, " \t\r\n")] == '\0'; }
 
+constexpr size_t kMaxLineLength = 255;
+constexpr long kMaxFrameNumber = 2147483647;
+
 bool parse_event(const char* line, long previous_frame, ZapperEvent& event) {
   char extra = 0;
   const int fields = std::sscanf(line, "%ld %d %d %d %c", &event.frame, &event.x, &event.y, &event.trigger, &extra);
-  return fields == 4 && event.frame >= 0 && event.frame >= previous_frame && event.trigger <= 1;
+  return fields == 4 && event.frame >= previous_frame && event.frame <= kMaxFrameNumber &&
+         (event.trigger == 0 || event.trigger == 1);
 }
 
 u32 brightness(u32 rgb) {
@@ -32,24 +37,21 @@ u32 brightness(u32 rgb) {
 }  // namespace
 
 bool load_zapper_script(const char* path, ZapperSchedule& schedule) {
-  std::FILE* file = std::fopen(path, "r");
-  if (!file) {
-    std::fprintf(stderr, "cannot read Zapper input %s\n", path);
-    return false;
-  }
   schedule = {};
-  char line[256];
-  bool ok = true;
-  while (ok && std::fgets(line, sizeof line, file)) {
+  bool ordered = true;
+  const ScriptRead read = read_script_lines(path, kMaxLineLength, [&](size_t, const char* text) {
+    char line[kMaxLineLength + 1];
+    std::snprintf(line, sizeof line, "%s", text);
     line[std::strcspn(line, "#")] = '\0';
-    if (is_blank_line(line)) continue;
+    if (is_blank_line(line)) return true;
     ZapperEvent event;
-    ok = parse_event(line, schedule.events.empty() ? 0 : schedule.events.back().frame, event);
-    if (ok) schedule.events.push_back(event);
-  }
-  std::fclose(file);
-  if (!ok) std::fprintf(stderr, "%s: Zapper input is ordered lines of FRAME X Y TRIGGER(0|1)\n", path);
-  return ok;
+    ordered = parse_event(line, schedule.events.empty() ? 0 : schedule.events.back().frame, event);
+    if (ordered) schedule.events.push_back(event);
+    return ordered;
+  });
+  if (read == ScriptRead::unreadable) std::fprintf(stderr, "cannot read Zapper input %s\n", path);
+  if (!ordered) std::fprintf(stderr, "%s: Zapper input is ordered lines of FRAME X Y TRIGGER(0|1)\n", path);
+  return read == ScriptRead::ok;
 }
 
 void zapper_for_frame(ZapperSchedule& schedule, long t) {

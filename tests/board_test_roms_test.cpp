@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/test_support.h"
 #include "tests/testrom_runner.h"
 
 namespace tw::test {
@@ -13,7 +15,6 @@ namespace {
 struct RomCase {
   const char* path;
   int frame_limit;
-  int alignment = 0;
 };
 
 std::string case_name(const ::testing::TestParamInfo<RomCase>& info) { return test_rom_case_name(info.param.path); }
@@ -21,26 +22,50 @@ std::string case_name(const ::testing::TestParamInfo<RomCase>& info) { return te
 class PublicBoardRoms : public ::testing::TestWithParam<RomCase> {};
 
 TEST_P(PublicBoardRoms, Passes) {
-  const TestRomOutcome r = run_test_rom(shared_test_rom(GetParam().path), GetParam().alignment,
-                                        u32(GetParam().frame_limit));
+  const TestRomOutcome r = run_test_rom(shared_test_rom(GetParam().path), 0, u32(GetParam().frame_limit));
   EXPECT_EQ(r.status, 0) << r.report;
 }
 
-// Not listed: ppu_vbl_nmi (its even/odd timing part passes at alignment 2 only, see the picture-unit
-// programs) and 6-MMC3_alt, which tests the other MMC3 revision's reload rule.
+// Not listed: 6-MMC3_alt, which tests the other MMC3 revision's reload rule.
 INSTANTIATE_TEST_SUITE_P(Roms, PublicBoardRoms,
                          ::testing::Values(RomCase{"mmc3_test_2/rom_singles/1-clocking.nes", 600},
                                            RomCase{"mmc3_test_2/rom_singles/2-details.nes", 600},
                                            RomCase{"mmc3_test_2/rom_singles/3-A12_clocking.nes", 600},
-                                           // The pre-render line's counter clock falls within a
-                                           // dot of the CPU's IRQ sample; it lands on the side the
-                                           // program expects where the sample comes late in the dot.
-                                           RomCase{"mmc3_test_2/rom_singles/4-scanline_timing.nes", 600, 1},
+                                           RomCase{"mmc3_test_2/rom_singles/4-scanline_timing.nes", 600},
                                            RomCase{"mmc3_test_2/rom_singles/5-MMC3.nes", 600},
                                            RomCase{"instr_test-v5/all_instrs.nes", 4000},
                                            RomCase{"apu_test/apu_test.nes", 4000},
-                                           RomCase{"cpu_interrupts_v2/cpu_interrupts.nes", 4000}),
+                                           RomCase{"cpu_interrupts_v2/cpu_interrupts.nes", 4000},
+                                           RomCase{"ppu_vbl_nmi/ppu_vbl_nmi.nes", 4000}),
                          case_name);
+
+// A public MMC1 program on the 512 KiB wirings: a copy re-headered as NES 2.0 with its PRG ROM
+// repeated up to 512 KiB, 8 KiB of CHR RAM and battery-backed work RAM of the given size (PRG
+// NVRAM nibble n: 64 << n bytes).
+struct WiringCase {
+  const char* wiring;
+  u8 prg_nvram_nibble;
+};
+
+std::string wiring_name(const ::testing::TestParamInfo<WiringCase>& info) { return info.param.wiring; }
+
+class PublicRomOnMmc1Wirings : public ::testing::TestWithParam<WiringCase> {};
+
+TEST_P(PublicRomOnMmc1Wirings, Passes) {
+  const std::string source = test::read_text_file(shared_test_rom("apu_test/apu_test.nes"));
+  ASSERT_GT(source.size(), 16u);
+  const std::string prg = source.substr(16, size_t(u8(source[4])) * 16 * 1024);
+  std::vector<u8> image = {'N', 'E', 'S', 0x1A, 32, 0, 0x12, 0x08, 0, 0, u8(GetParam().prg_nvram_nibble << 4), 0x07,
+                           0, 0, 0, 0};
+  while (image.size() < 16 + 512 * 1024) image.insert(image.end(), prg.begin(), prg.end());
+  const std::string path = test::temp_path(std::string("apu_test-") + GetParam().wiring + ".nes");
+  test::write_file(path, image);
+  const TestRomOutcome r = run_test_rom(path, 0, 4000);
+  EXPECT_EQ(r.status, 0) << r.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roms, PublicRomOnMmc1Wirings,
+                         ::testing::Values(WiringCase{"SUROM", 7}, WiringCase{"SXROM", 9}), wiring_name);
 
 // Our own programs for what the public ones leave out (tests/fixtures/boards).
 std::string fixture_name(const ::testing::TestParamInfo<const char*>& info) { return info.param; }
@@ -53,8 +78,9 @@ TEST_P(BoardFixtureRoms, Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, BoardFixtureRoms,
-                         ::testing::Values("board_uxrom_wrap", "board_mmc1_serial", "board_mmc2_latch",
-                                           "board_mmc4_latch", "board_mmc5_modes"),
+                         ::testing::Values("board_uxrom_wrap", "board_uxrom_padding", "board_mmc1_serial",
+                                           "board_sxrom_ram", "board_mmc2_latch", "board_mmc4_latch",
+                                           "board_mmc5_modes"),
                          fixture_name);
 
 }  // namespace

@@ -20,9 +20,9 @@ struct AlignCase {
 
 class BusNtscSchedule : public BusMachineTest, public ::testing::WithParamInterface<AlignCase> {};
 
-// Vertical blank starts at the begin half of line 241 dot 1. With alignment 0 that half-step falls on
-// tick 4, after the NMI sample of the same tick, so the edge is seen one cycle later than with the
-// other alignments.
+// Vertical blank starts at the begin half of line 241 dot 1. NMI is sampled at tick 3, before a
+// half-step of the same tick: with alignment 0 that begin falls on tick 4 and with alignment 1 on
+// tick 3, both after the sample, so the edge is seen one cycle later than with alignments 2 and 3.
 TEST_P(BusNtscSchedule, DotHalvesAndNmiSampleFallOnTheirTicks) {
   const AlignCase& c = GetParam();
   power_on(c.align);
@@ -47,7 +47,7 @@ TEST_P(BusNtscSchedule, DotHalvesAndNmiSampleFallOnTheirTicks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, BusNtscSchedule,
-                         ::testing::Values(AlignCase{0, 340, 3}, AlignCase{1, 341, 2}, AlignCase{2, 341, 2},
+                         ::testing::Values(AlignCase{0, 340, 3}, AlignCase{1, 341, 3}, AlignCase{2, 341, 2},
                                            AlignCase{3, 341, 2}));
 
 TEST_F(BusEngine, EveryNtscAlignmentRunsThreeDotsPerCycle) {

@@ -1,7 +1,10 @@
 // Image headers, identification with the cartridge database, the support check, loading and
 // the build fingerprints.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -59,6 +62,15 @@ std::vector<u8> build(const Rom& r) {
 
 u32 body_crc(const std::vector<u8>& image, size_t offset = 16) {
   return crc32(image.data() + offset, image.size() - offset);
+}
+
+// Loads through the framework whether or not the board is built: identification without a
+// database, then the loader's last step.
+void install(const std::vector<u8>& image) {
+  CartridgeHeader h;
+  ASSERT_TRUE(identify_cartridge(image.data(), image.size(), h, {}));
+  ASSERT_TRUE(cartridge_supported(h));
+  ASSERT_TRUE(install_cartridge(image.data(), h));
 }
 
 CartDbRow row(u32 crc, u16 mapper, u16 alt, u32 prg, u32 chr) {
@@ -353,7 +365,7 @@ TEST(IdentifyCartridge, DefaultsWithoutADatabaseRow) {
 TEST(CartridgeDatabase, CompiledRowsAreWellFormed) {
   for (const CartDbRow& r : cartridge_database()) {
     SCOPED_TRACE(r.crc);
-    EXPECT_TRUE(board_supported(r.mapper));
+    EXPECT_TRUE(board_listed(r.mapper));
     EXPECT_LE(r.mirroring, 2);
     EXPECT_GE(r.prg_rom, 4 * KiB);
   }
@@ -430,7 +442,6 @@ TEST(LoadCartridge, PowerOfTwoBuffers) {
   EXPECT_EQ(cart.prg_size, 80 * KiB);
   EXPECT_EQ(cart.prg_pages, 32u);
   EXPECT_EQ(0, std::memcmp(cart.prg.data(), image.data() + 16, 80 * KiB));
-  EXPECT_EQ(cart.prg[80 * KiB], 0);
   EXPECT_EQ(cart.chr_is_ram, 1);
   EXPECT_EQ(cart.chr_length, 8 * KiB);
   EXPECT_EQ(cart.chr_pages, 8u);
@@ -438,6 +449,103 @@ TEST(LoadCartridge, PowerOfTwoBuffers) {
   EXPECT_EQ(cart.chr_writable_length, 8 * KiB);
   EXPECT_EQ(cart.board, 1);
   EXPECT_EQ(cart.wram_size, 32 * KiB);
+}
+
+// Past its end the buffer repeats the ROM's part above its largest power of two, as the chips'
+// address decoding does; bank numbers masked into the padding read that.
+TEST(LoadCartridge, PaddingRepeatsThePartAboveTheLargestPowerOfTwo) {
+  struct Copy {
+    u32 at, from, length;
+  };
+  struct Case {
+    const char* name;
+    Rom rom;
+    std::vector<Copy> copies;
+  };
+  const Case cases[] = {
+      {"48 KiB", {.mapper = 2, .prg = 3, .chr = 0}, {{48 * KiB, 32 * KiB, 16 * KiB}}},
+      {"80 KiB",
+       {.mapper = 1, .prg = 5, .chr = 0},
+       {{80 * KiB, 64 * KiB, 16 * KiB}, {96 * KiB, 64 * KiB, 16 * KiB}, {112 * KiB, 64 * KiB, 16 * KiB}}},
+      {"112 KiB", {.mapper = 2, .prg = 7, .chr = 0}, {{112 * KiB, 96 * KiB, 16 * KiB}}},
+      {"40 KiB",
+       {.prg = 0x36, .chr = 1, .nes2 = true, .byte9 = 0x0F, .body = 48 * KiB},
+       {{40 * KiB, 32 * KiB, 8 * KiB}, {48 * KiB, 32 * KiB, 8 * KiB}, {56 * KiB, 32 * KiB, 8 * KiB}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<u8> image = build(c.rom);
+    ASSERT_TRUE(load_cartridge(image.data(), image.size(), {}));
+    for (const Copy& copy : c.copies) {
+      ASSERT_LE(copy.at + copy.length, cart.prg.size());
+      EXPECT_EQ(0, std::memcmp(cart.prg.data() + copy.at, image.data() + 16 + copy.from, copy.length)) << copy.at;
+    }
+  }
+}
+
+TEST(LoadCartridge, RefusalsSayWhyWhenThereIsMoreToSay) {
+  struct Case {
+    const char* name;
+    Rom rom;
+    bool loads;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"built board", {.mapper = 2}, true, ""},
+      {"bnrom", {.mapper = 34}, true, ""},
+      {"invalid image", {.prg = 0}, false, ""},
+      {"unlisted board", {.mapper = 6}, false, ""},
+      {"listed board without code", {.mapper = 24}, false, "board 24 (VRC6a) is not supported by this build"},
+      {"nina-001", {.mapper = 34, .chr = 2}, false, "board 34 (NINA-001) is not supported by this build"},
+      {"twelve-bit board", {.mapper = 552, .nes2 = true}, false,
+       "board 552 (Taito X1-017 (NES 2.0)) is not supported by this build"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<u8> image = build(c.rom);
+    char text[96];
+    std::memset(text, 'x', sizeof text);
+    EXPECT_EQ(load_cartridge(image.data(), image.size(), {}, text), c.loads);
+    EXPECT_STREQ(text, c.text);
+  }
+  const std::vector<u8> vrc6 = build({.mapper = 24});
+  char short_text[10];
+  EXPECT_FALSE(load_cartridge(vrc6.data(), vrc6.size(), {}, short_text));
+  EXPECT_STREQ(short_text, "board 24 ");
+  EXPECT_FALSE(load_cartridge(vrc6.data(), vrc6.size(), {}));
+}
+
+// Memory that cannot be had is a refusal with its reason, and the loaded cartridge stays.
+TEST(LoadCartridge, AllocationFailureIsARefusal) {
+  const std::vector<u8> small = build({.mapper = 2, .chr = 0, .salt = 3});
+  ASSERT_TRUE(load_cartridge(small.data(), small.size(), {}));
+  const u32 hash = prg_rom_hash();
+  // 64 MiB of PRG ROM, through the exponent form of the size.
+  const std::vector<u8> large =
+      build({.mapper = 2, .prg = 104, .chr = 0, .nes2 = true, .byte9 = 0x0F, .byte11 = 0x07, .body = 64 * 1024 * KiB});
+  CartridgeHeader h;
+  ASSERT_TRUE(identify_cartridge(large.data(), large.size(), h, {}));
+  ASSERT_TRUE(cartridge_supported(h));
+
+  // Leave the process 32 MiB of address space above what it has mapped now.
+  long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  ASSERT_NE(statm, nullptr);
+  ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+  std::fclose(statm);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 32 * 1024 * KiB;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  char text[96] = "";
+  const bool loaded = load_cartridge(large.data(), large.size(), {}, text);
+  setrlimit(RLIMIT_AS, &saved);
+
+  EXPECT_FALSE(loaded);
+  EXPECT_STREQ(text, "not enough memory to load the cartridge");
+  EXPECT_EQ(cart.board, 2);
+  EXPECT_EQ(prg_rom_hash(), hash);
 }
 
 TEST(LoadCartridge, ChrRomBesideChrRam) {
@@ -465,8 +573,8 @@ TEST(LoadCartridge, RefusedImageKeepsTheLoadedCartridge) {
   ASSERT_TRUE(load_cartridge(good.data(), good.size(), {}));
   cart.wram[0] = 0x5A;
   const u32 hash = prg_rom_hash();
-  const std::vector<u8> refused[] = {build({.mapper = 20}), build({.prg = 0}),
-                                     build({.nes2 = true, .console = 1}), build({.body = 100})};
+  const std::vector<u8> refused[] = {build({.mapper = 20}), build({.prg = 0}), build({.nes2 = true, .console = 1}),
+                                     build({.body = 100}), build({.mapper = 24})};
   for (const std::vector<u8>& image : refused) {
     EXPECT_FALSE(load_cartridge(image.data(), image.size(), {}));
     EXPECT_EQ(cart.board, 2);
@@ -476,8 +584,9 @@ TEST(LoadCartridge, RefusedImageKeepsTheLoadedCartridge) {
 }
 
 TEST(LoadCartridge, WorkRamEepromsAndMirroring) {
+  // Boards not built yet, through the framework.
   const std::vector<u8> jump2 = build({.mapper = 153, .chr = 0, .flags6 = 1});
-  ASSERT_TRUE(load_cartridge(jump2.data(), jump2.size(), {}));
+  install(jump2);
   EXPECT_EQ(cart.wram_size, 8 * KiB);
   EXPECT_EQ(cart.wram[0], 0xFF);
   EXPECT_EQ(cart.wram[8 * KiB - 1], 0xFF);
@@ -485,7 +594,7 @@ TEST(LoadCartridge, WorkRamEepromsAndMirroring) {
   EXPECT_EQ(cart.eeprom_main.size, 0);
 
   const std::vector<u8> datach = build({.mapper = 157, .chr = 0, .flags6 = 2});
-  ASSERT_TRUE(load_cartridge(datach.data(), datach.size(), {}));
+  install(datach);
   EXPECT_EQ(cart.eeprom_main.size, 256);
   EXPECT_EQ(cart.eeprom_second.size, 128);
   EXPECT_EQ(cart.eeprom_main.data[0], 0xFF);
@@ -493,7 +602,7 @@ TEST(LoadCartridge, WorkRamEepromsAndMirroring) {
   EXPECT_EQ(cart.wram_enabled, 0);
 
   const std::vector<u8> fcg = build({.mapper = 16, .flags6 = 2});
-  ASSERT_TRUE(load_cartridge(fcg.data(), fcg.size(), {}));
+  install(fcg);
   EXPECT_EQ(cart.eeprom_main.size, 256);
   EXPECT_EQ(cart.eeprom_second.size, 0);
   EXPECT_EQ(cart.mirroring, 0);
@@ -535,8 +644,7 @@ TEST(MetadataFingerprint, Candidates) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<u8> image = build(c.rom);
-    ASSERT_TRUE(load_cartridge(image.data(), image.size(), {}));
+    install(build(c.rom));
     const u32 expected = metadata_fingerprint(cart.header, c.build_nes2, c.build_timing);
     EXPECT_EQ(metadata_fingerprint_matches(expected, false), c.ntsc);
     EXPECT_EQ(metadata_fingerprint_matches(expected, true), c.pal);
@@ -578,8 +686,7 @@ TEST(SaveRegionLayout, PiecesPerBoard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<u8> image = build(c.rom);
-    ASSERT_TRUE(load_cartridge(image.data(), image.size(), {}));
+    install(build(c.rom));
     EXPECT_EQ(save_region_layout(0).size(), c.region0);
     EXPECT_EQ(save_region_layout(1).size(), c.region1);
   }
@@ -601,10 +708,36 @@ TEST(BoardTable, NamesAndSupport) {
   EXPECT_STREQ(board_name(88), "Namco 118 (CHR A16 = PPU A12)");
   EXPECT_STREQ(board_name(552), "Taito X1-017 (NES 2.0)");
   EXPECT_EQ(board_name(6), nullptr);
-  EXPECT_TRUE(board_supported(20));
+  EXPECT_TRUE(board_listed(20));
   int listed = 0;
-  for (u32 m = 0; m < 4096; ++m) listed += board_supported(u16(m));
+  for (u32 m = 0; m < 4096; ++m) listed += board_listed(u16(m));
   EXPECT_EQ(listed, 80);
+  EXPECT_EQ(board_table().size(), 80u);
+
+  struct Case {
+    const char* name;
+    Rom rom;
+    const char* unbuilt;
+  };
+  const Case cases[] = {
+      {"nrom", {}, nullptr},
+      {"vrc6a", {.mapper = 24}, "VRC6a"},
+      {"namco 163", {.mapper = 19}, "Namco 163"},
+      {"bnrom", {.mapper = 34}, nullptr},
+      {"nina-001 by its chr rom", {.mapper = 34, .chr = 2}, "NINA-001"},
+      {"nina-001 by submapper", {.mapper = 34, .nes2 = true, .submapper = 1}, "NINA-001"},
+      {"bnrom by submapper 2", {.mapper = 34, .chr = 2, .nes2 = true, .submapper = 2}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<u8> image = build(c.rom);
+    CartridgeHeader h;
+    ASSERT_TRUE(identify_cartridge(image.data(), image.size(), h, {}));
+    if (c.unbuilt)
+      EXPECT_STREQ(unbuilt_board_name(h), c.unbuilt);
+    else
+      EXPECT_EQ(unbuilt_board_name(h), nullptr);
+  }
 }
 
 }  // namespace

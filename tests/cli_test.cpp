@@ -59,14 +59,12 @@ TEST(CommandLine, RejectedValuesPrintTheirMessageAndExitTwo) {
       {{"--frames"}, "unknown argument: --frames\n"},
       {{"--spam", "1"}, "unknown argument: --spam\n"},
       {{"--frames", "0", "--align", "4"}, "--align: 0..3 for this region\n"},
-      {{"--frames", "0", "--region", "pal", "--align", "5"}, "--align: 0..4 for this region\n"},
-      {{"--frames", "0", "--align", "-1"}, "--align: 0..3 for this region\n"},
+      {{"--frames", "0", "--region", "pal", "--align", "5"}, "--align: expected a whole number from 0 to 4\n"},
+      {{"--frames", "0", "--align", "-1"}, "--align: expected a whole number from 0 to 4\n"},
       {{"--frames", "0", "--barcode", "12345670"},
        "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n"},
       {{"--frames", "0", "--save-file", nrom_image()}, "save files must be different from the ROM image\n"},
-      {{"--frames", "0", "--save-state", "5:x.state"}, "--save-state is not available in this build\n"},
-      {{"--frames", "0", "--miss-log", "miss.log"}, "--miss-log is not available in this build\n"},
-      {{"--align", "1"}, "this build has no window frontend; give --headless or another headless option\n"},
+      {{"--frames", "0", "--acccoin", "--spam", "1", "2"}, "--acccoin and --spam cannot be combined\n"},
   };
   for (const RejectCase& c : cases) {
     std::vector<std::string> args = {nrom_image()};
@@ -75,6 +73,99 @@ TEST(CommandLine, RejectedValuesPrintTheirMessageAndExitTwo) {
     EXPECT_EQ(result.code, 2) << c.args[0];
     EXPECT_EQ(result.err, c.message) << c.args[0];
   }
+}
+
+// Until its machinery is built, an option is refused after its value was checked: a run that took it
+// would report success for work it never did.
+TEST(CommandLine, OptionsNotBuiltYetAreRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--datach-save-file", "d.sav"},
+      {"--barcode-frame", "5"},
+      {"--barcode-module-cycles", "900"},
+      {"--mods-root", "mods"},
+      {"--fds-bios", "disksys.rom"},
+      {"--fds-boot-disk", "1A"},
+      {"--fds-event", "10:eject"},
+      {"--fds-profile", "hardware"},
+      {"--fds-crc", "mesen"},
+      {"--fds-crc-check"},
+      {"--fds-write-protect"},
+      {"--fds-write-at", "head"},
+      {"--fds-import-ips", "a.ips"},
+      {"--fds-export-ips", "b.ips"},
+      {"--fds-hle", "all"},
+      {"--tcp", "4370"},
+  };
+  for (const std::vector<std::string>& option : cases) {
+    std::vector<std::string> args = {nrom_image(), "--frames", "0"};
+    args.insert(args.end(), option.begin(), option.end());
+    const CliResult result = run_cli(args);
+    EXPECT_EQ(result.code, 2) << option[0];
+    EXPECT_EQ(result.err, option[0] + " is not available in this build\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(CommandLine, NumbersAreReadWholeOrRefused) {
+  struct NumberOption {
+    std::string name;
+    std::string range;  // as the message gives it
+  };
+  const NumberOption options[] = {
+      {"--align", "0 to 4"},
+      {"--frames", "0 to 2147483647"},
+      {"--shot-every", "0 to 2147483647"},
+      {"--trace-frame", "0 to 2147483647"},
+      {"--state-frame", "0 to 2147483647"},
+      {"--mem-frame", "0 to 2147483647"},
+      {"--present-every", "0 to 2147483647"},
+      {"--spam-seed", "0 to 4294967295"},
+      {"--barcode-frame", "0 to 2147483647"},
+      {"--barcode-module-cycles", "1 to 4294967295"},
+      {"--scale", "1 to 8"},
+      {"--exit-after", "0 to 2147483647"},
+  };
+  for (const NumberOption& option : options)
+    for (const char* value : {"x", "", "7x", " 7", "+7", "-1", "1e3", "99999999999999999999", "4294967296"}) {
+      const CliResult result = run_cli({nrom_image(), "--frames", "0", option.name, value});
+      EXPECT_EQ(result.code, 2) << option.name << " " << value;
+      EXPECT_EQ(result.err, option.name + ": expected a whole number from " + option.range + "\n") << value;
+    }
+  for (const char* value : {"x", "-1", "1 2", "256"}) {
+    const CliResult result = run_cli({nrom_image(), "--frames", "0", "--spam", "1", value});
+    EXPECT_EQ(result.code, 2) << value;
+    EXPECT_EQ(result.err, std::string("--spam: expected a whole number from 0 to 255\n")) << value;
+  }
+  for (const char* value : {"0262", "262"})
+    EXPECT_EQ(run_cli({nrom_image(), "--frames", "0", "--extra-scanlines", value}).err,
+              "--extra-scanlines requires an MMC1 or MMC3 cartridge\n")
+        << value;
+}
+
+// Nothing in a headless run would act on them.
+TEST(CommandLine, WindowOptionsInAHeadlessRunAreRefused) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--scale", "2"}, {"--exit-after", "60"}, {"--hidden"}, {"--uncapped"}, {"--pause-unfocused"},
+      {"--window-input", "in.txt"}, {"--virtual-pad", "pad.txt"}, {"--config", "config.ini"}};
+  for (const std::vector<std::string>& option : cases) {
+    std::vector<std::string> args = {nrom_image()};
+    args.insert(args.end(), option.begin(), option.end());
+    args.insert(args.end(), {"--frames", "0"});
+    const CliResult result = run_cli(args);
+    EXPECT_EQ(result.code, 2) << option[0];
+    EXPECT_EQ(result.err, option[0] + " applies to window runs only\n");
+  }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+  const CliResult help = run_cli({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.out.rfind("usage: tarnowick <rom.nes | disk.fds> [--interp-only]", 0), 0u) << help.out;
+  EXPECT_EQ(help.err, "");
+  const CliResult version = run_cli({nrom_image(), "--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out.rfind("tarnowick ", 0), 0u) << version.out;
+  EXPECT_EQ(version.err, "");
 }
 
 TEST(CommandLine, MissingImagePrintsUsage) {
@@ -111,7 +202,8 @@ TEST(CommandLine, RefusedImagesAndBoards) {
 
   const CliResult missing = run_cli({temp_path("does-not-exist.nes"), "--frames", "0"});
   EXPECT_EQ(missing.code, 2);
-  EXPECT_EQ(missing.err, "cannot load selected ROM (invalid or unsupported cartridge)\n");
+  EXPECT_EQ(missing.err, "cannot load selected ROM (invalid or unsupported cartridge)\n" +
+                             temp_path("does-not-exist.nes") + ": no such file\n");
 
   // Extra scanlines are checked against the board only after power-on.
   const CliResult extra = run_cli({nrom_image(), "--frames", "0", "--extra-scanlines", "5"});

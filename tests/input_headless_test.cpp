@@ -63,12 +63,12 @@ std::pair<int, int> dumped_ram_pair(const std::string& dump, int offset) {
 }
 
 TEST(HeadlessInput, ScriptBytesReachBothControllerPorts) {
-  const std::string script = write_text("ports.txt", "# both ports\n1 1:A+START\n1 2:b\n5 DISK_EJECT\n");
+  const std::string script = write_text("ports.txt", "# both ports\n1 1:A+START\n1 2:b\n");
   const std::string dump = temp_path("ports.mem");
   const CliResult r = run_cli({port_reader_image(), "--frames", "4", "--input", script, "--mem-frame", "3",
                                "--mem-out", dump});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.out.find("input: 2 steps, 1 disk events from " + script + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("input: 2 steps, 0 disk events from " + script + "\n"), std::string::npos) << r.out;
   EXPECT_EQ(dumped_ram_pair(read_text_file(dump), 0x10), std::make_pair(0x90, 0x40));
 }
 

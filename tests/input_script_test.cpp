@@ -97,12 +97,20 @@ TEST(InputScript, SkippedEarlierEventsAreNeverApplied) {
   EXPECT_EQ(apu.buttons[1], 0x40);
 }
 
-TEST(InputScript, DiskCommandsAreScheduledAndCounted) {
+TEST(InputScript, DiskCommandsAreRefusedUntilADiskSystemRunsThem) {
   InputScript script;
-  const LoadResult r =
-      load_script("disk.txt", "30 DISK_EJECT\n10 DISK_INSERT 1\n10 DISK_ACTION\n40 DISK_SELECT 1B\n10 A\n", script);
-  ASSERT_TRUE(r.ok) << r.err;
-  EXPECT_EQ(r.out, "input: 1 steps, 4 disk events from " + temp_path("disk.txt") + "\n");
+  const LoadResult r = load_script("disk.txt", "10 A\n30 DISK_EJECT\n40 DISK_SELECT 1B\n", script);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.err, temp_path("disk.txt") + ": disk commands are not available in this build\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(InputScript, DiskCommandsOfEqualFramesKeepTheirOrder) {
+  disk_schedule.clear();
+  ASSERT_TRUE(schedule_disk_command(30, "DISK_EJECT", ""));
+  ASSERT_TRUE(schedule_disk_command(10, "DISK_INSERT", "1"));
+  ASSERT_TRUE(schedule_disk_command(10, "DISK_ACTION", ""));
+  ASSERT_TRUE(schedule_disk_command(40, "DISK_SELECT", "1B"));
   ASSERT_EQ(disk_schedule.size(), 4u);
   const DiskEventRequest want[] = {{10, DiskEventKind::insert, parse_side_name("1")},
                                    {10, DiskEventKind::action, -1},
@@ -132,13 +140,36 @@ TEST(InputScript, UnreadableFileFailsTheLoad) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot read /nonexistent/script.txt\n");
 }
 
-TEST(InputScript, OverlongLinesAreCutNotSplit) {
+// Each bad line names the file and the line; nothing of the script is taken.
+TEST(InputScript, LinesThatWouldBeMisreadAreRefused) {
+  const struct {
+    std::string text;
+    std::string reason;  // after "path:"
+  } cases[] = {
+      {"5 A\n10 A" + std::string(300, ' ') + "B\n20 2:START\n", "2: line longer than 255 characters"},
+      {"5 A\n10 B" + std::string(1, '\0') + "x\n20 START\n", "2: NUL byte in line"},
+      {"4294967306 START\n", "1: frame 4294967306 is outside 0..2147483647"},
+      {"2147483648 START\n", "1: frame 2147483648 is outside 0..2147483647"},
+      {"99999999999999999999999 START\n", "1: frame 99999999999999999999999 is outside 0..2147483647"},
+      {"-1 START\n", "1: frame -1 is outside 0..2147483647"},
+      {"10 A\n# fine\n20 B\n15 -\n", "4: frame 15 comes after frame 20"},
+  };
+  for (const auto& c : cases) {
+    InputScript script;
+    const LoadResult r = load_script("bad.txt", c.text, script);
+    EXPECT_FALSE(r.ok) << c.reason;
+    EXPECT_EQ(r.err, temp_path("bad.txt") + ":" + c.reason + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(InputScript, TheLargestFrameAndALastLineWithoutItsEndAreTaken) {
   InputScript script;
-  const std::string long_line = "10 A" + std::string(300, ' ') + "B\n";
-  ASSERT_TRUE(load_script("long.txt", long_line + "20 2:START\n", script).ok);
+  const LoadResult r = load_script("edge.txt", "0 A\n2147483647 B", script);
+  ASSERT_TRUE(r.ok) << r.err;
   ASSERT_EQ(script.events.size(), 2u);
-  EXPECT_EQ(script.events[0].buttons, 0x80);
-  EXPECT_EQ(script.events[1].port, 1);
+  EXPECT_EQ(script.events[1].frame, 2147483647);
+  EXPECT_EQ(script.events[1].buttons, 0x40);
 }
 
 }  // namespace

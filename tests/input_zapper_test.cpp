@@ -51,12 +51,20 @@ TEST_F(Zapper, ScheduleAppliesAimAndTriggerByFrame) {
 TEST(ZapperSchedule, LinesThatBreakTheFormFailTheLoad) {
   const std::string message = temp_path("zapper.txt") + ": Zapper input is ordered lines of FRAME X Y TRIGGER(0|1)\n";
   for (const std::string text : {"10 1 2 1 9\n", "10 1 2\n", "20 1 2 0\n10 1 2 0\n", "-1 1 2 0\n", "10 1 2 2\n",
-                                 "ten 1 2 0\n"}) {
+                                 "ten 1 2 0\n", "10 1 2 -7\n", "2147483648 1 2 0\n"}) {
     ZapperSchedule schedule;
     std::string err;
     EXPECT_FALSE(load_schedule(text, schedule, &err)) << text;
     EXPECT_EQ(err, message) << text;
   }
+}
+
+// Cut at its limit, the rest of a long line would have been read as a line of its own.
+TEST(ZapperSchedule, OverlongLineIsRefusedWhole) {
+  ZapperSchedule schedule;
+  std::string err;
+  EXPECT_FALSE(load_schedule("5 1 2 0\n10 1 2 0" + std::string(250, ' ') + "\n20 1 2 1\n", schedule, &err));
+  EXPECT_EQ(err, temp_path("zapper.txt") + ":2: line longer than 255 characters\n");
 }
 
 TEST(ZapperSchedule, UnreadableFileFailsTheLoad) {

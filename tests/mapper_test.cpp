@@ -12,6 +12,7 @@
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "core/machine.h"
+#include "persist/battery_save.h"
 #include "tests/test_support.h"
 
 namespace tw {
@@ -191,6 +192,56 @@ TEST(WorkRam, ResetKeepsTheBatteryPart) {
   board_reset();
   EXPECT_EQ(cart.wram[0], 0);
   EXPECT_EQ(cart.internal_ram[0], 0);
+}
+
+// The battery save is loaded before power-on; power-on and board reset keep what it holds, and
+// the save written at exit gives back what the game left there. Board 19 is refused at load
+// until it is built, so its images come in through the framework.
+TEST(WorkRam, BatterySaveOfInternalRamSurvivesPowerOnAndReset) {
+  struct Case {
+    const char* name;
+    u8 submapper, flags6, byte10;
+    size_t save_size;  // 0: nothing battery-backed
+  };
+  const Case cases[] = {
+      {"namco 163 submapper 1", 1, 0x00, 0x00, 128},
+      {"namco 163 battery flag", 0, 0x02, 0x70, 8 * KiB + 128},
+      {"namco 163 without battery", 0, 0x00, 0x00, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<u8> image = nes2_nrom(1, c.byte10, 0);
+    image[6] = u8(0x30 | c.flags6);  // mapper 19
+    image[7] = 0x18;
+    image[8] = u8(c.submapper << 4);
+    CartridgeHeader h;
+    ASSERT_TRUE(identify_cartridge(image.data(), image.size(), h, {}));
+    ASSERT_TRUE(cartridge_supported(h));
+    ASSERT_TRUE(install_cartridge(image.data(), h));
+    ASSERT_EQ(save_region_layout(0).size(), c.save_size);
+    std::memset(cart.internal_ram, 0x6B, sizeof cart.internal_ram);
+
+    std::vector<u8> save(c.save_size);
+    for (size_t i = 0; i < save.size(); ++i) save[i] = u8(i * 7 + 1);
+    const std::string save_path = test::temp_path(std::string("n163-") + c.name + ".sav");
+    if (c.save_size) {
+      test::write_file(save_path, save);
+      ASSERT_TRUE(load_save_file(save_path.c_str(), 0));
+    }
+    power_on(0);
+    board_reset();
+    for (u32 i = 0; i < 128; ++i) {
+      const u8 want = c.save_size ? save[c.save_size - 128 + i] : 0;
+      ASSERT_EQ(cart.internal_ram[i], want) << i;
+    }
+    if (!c.save_size) continue;
+
+    cart.internal_ram[5] = 0xC3;
+    save[c.save_size - 128 + 5] = 0xC3;
+    ASSERT_TRUE(write_save_file(save_path.c_str(), 0));
+    const std::string written = test::read_text_file(save_path);
+    EXPECT_EQ(std::vector<u8>(written.begin(), written.end()), save);
+  }
 }
 
 // ---- Board reset -------------------------------------------------------------------------------

@@ -18,9 +18,10 @@ namespace {
 
 void power_on_console(int alignment = 0) { power_on_nrom(kNtsc, alignment, 1); }
 
-// Dots from a $2001 write until rendering is seen on, by alignment.
+// Dots from a $2001 write until rendering is seen on, by alignment: the first dot begin 6 master
+// ticks or more after the write.
 TEST(PpuRegisters, MaskWriteDelaysFollowTheAlignment) {
-  const u32 expected[4] = {2, 2, 3, 2};
+  const u32 expected[4] = {3, 2, 2, 3};
   for (int align = 0; align < 4; ++align) {
     power_on_console(align);
     run_to(100, 10);

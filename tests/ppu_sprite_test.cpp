@@ -286,10 +286,13 @@ TEST(PpuOamCorruption, RowZeroLandsOnTheCapturedRowWhenRenderingResumes) {
     u16 after_line;        // checked after the begin of this line's dot 10
     bool copied;
   };
+  // Switched on again on a rendered line, the copy is dropped at every alignment; switched on in
+  // vertical blank, the pre-render line copies.
   const Case cases[] = {
-      {0, 110, 110, 111, true},
-      {1, 110, 110, 111, false},  // switched on again on a rendered line: the copy is dropped
-      {1, 250, 255, 261, true},   // switched on in vertical blank: the pre-render line copies
+      {0, 110, 110, 111, false},
+      {3, 110, 110, 111, false},
+      {0, 250, 255, 261, true},
+      {2, 250, 255, 261, true},
   };
   for (const Case& c : cases) {
     power_on_console(kNtsc, c.alignment);

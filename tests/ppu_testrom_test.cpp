@@ -12,53 +12,33 @@
 namespace tw::test {
 namespace {
 
-struct RomCase {
-  const char* path;
-  int alignment;
-};
-
-class PpuTestRom : public ::testing::TestWithParam<RomCase> {};
+class PpuTestRom : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PpuTestRom, Passes) {
-  const RomCase& c = GetParam();
-  const TestRomOutcome outcome = run_test_rom(shared_test_rom(c.path), c.alignment);
+  const TestRomOutcome outcome = run_test_rom(shared_test_rom(GetParam()));
   EXPECT_TRUE(outcome.finished) << outcome.report;
   EXPECT_TRUE(outcome.passed) << outcome.report;
 }
 
-std::string rom_case_name(const ::testing::TestParamInfo<RomCase>& param) {
-  return test_rom_case_name(param.param.path);
+std::string rom_case_name(const ::testing::TestParamInfo<const char*>& param) {
+  return test_rom_case_name(param.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     VblankNmiAndOpenBus, PpuTestRom,
-    ::testing::Values(RomCase{"ppu_vbl_nmi/rom_singles/01-vbl_basics.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/02-vbl_set_time.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/03-vbl_clear_time.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/04-nmi_control.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/05-nmi_timing.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/06-suppression.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/07-nmi_on_timing.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes", 0},
-                      RomCase{"ppu_vbl_nmi/rom_singles/09-even_odd_frames.nes", 0},
-                      // Its BG-enable window is narrower than a dot: with the $2001 delays used
-                      // here the enable lands inside it only where the write falls late in the dot.
-                      RomCase{"ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", 2},
-                      RomCase{"ppu_open_bus/ppu_open_bus.nes", 0}),
+    ::testing::Values("ppu_vbl_nmi/rom_singles/01-vbl_basics.nes", "ppu_vbl_nmi/rom_singles/02-vbl_set_time.nes",
+                      "ppu_vbl_nmi/rom_singles/03-vbl_clear_time.nes", "ppu_vbl_nmi/rom_singles/04-nmi_control.nes",
+                      "ppu_vbl_nmi/rom_singles/05-nmi_timing.nes", "ppu_vbl_nmi/rom_singles/06-suppression.nes",
+                      "ppu_vbl_nmi/rom_singles/07-nmi_on_timing.nes", "ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes",
+                      "ppu_vbl_nmi/rom_singles/09-even_odd_frames.nes",
+                      "ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", "ppu_open_bus/ppu_open_bus.nes"),
     rom_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     SpritesAndOam, PpuTestRom,
-    ::testing::Values(RomCase{"oam_read/oam_read.nes", 0},
-                      RomCase{"oam_stress/oam_stress.nes", 0},
-                      RomCase{"sprite_overflow_tests/1.Basics.nes", 0},
-                      RomCase{"sprite_overflow_tests/2.Details.nes", 0},
-                      RomCase{"sprite_overflow_tests/3.Timing.nes", 0},
-                      RomCase{"sprite_overflow_tests/4.Obscure.nes", 0},
-                      // It switches rendering off for a dozen lines and back on; where the write
-                      // switching it on lands early in the dot, OAM row 0 is copied over a later
-                      // row and the next frame overflows a line earlier than the test expects.
-                      RomCase{"sprite_overflow_tests/5.Emulator.nes", 1}),
+    ::testing::Values("oam_read/oam_read.nes", "oam_stress/oam_stress.nes", "sprite_overflow_tests/1.Basics.nes",
+                      "sprite_overflow_tests/2.Details.nes", "sprite_overflow_tests/3.Timing.nes",
+                      "sprite_overflow_tests/4.Obscure.nes", "sprite_overflow_tests/5.Emulator.nes"),
     rom_case_name);
 
 // FNV-1a over the frame buffer's bytes (little-endian codes).

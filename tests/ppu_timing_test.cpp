@@ -38,17 +38,19 @@ void enable_rendering() {
 }
 
 struct RaceCase {
-  u16 line, dot;  // the read falls after the begin half of this dot
+  u16 line, dot;  // the read falls after the begin half of this dot, before its end
   u8 status_bit7;
   u8 vblank_after;
 };
 
+// The flag is set at the begin of line 241 dot 1 but reaches the status read only at that dot's
+// end; a read clears it at the next half-step.
 TEST(PpuVblank, StatusReadRacesTheFlag) {
   const RaceCase cases[] = {
-      {240, 340, 0, 1},  // a dot early: the flag still rises
-      {241, 0, 0, 0},    // between the begins of dots 0 and 1: read 0 and the flag stays clear
-      {241, 1, 1, 0},    // a dot later: read 1, and the read clears it
-      {241, 2, 1, 0},
+      {240, 340, 0, 1},  // two dots early: the flag still rises
+      {241, 0, 0, 1},    // the read is taken at the end of dot 0, before the set
+      {241, 1, 0, 0},    // set, but not yet shown: read 0, and the read clears it
+      {241, 2, 1, 0},    // a dot later: read 1, and the read clears it
   };
   for (const RaceCase& c : cases) {
     power_on_nrom();

@@ -46,5 +46,41 @@ TEST(Presentation, WideModesCentreTheConsolePicture) {
   EXPECT_STREQ(view_mode_name(9), "?");
 }
 
+TEST(Presentation, ModeNamesInAnyCaseAndSpelling) {
+  const std::pair<const char*, int> accepted[] = {
+      {"stock", kViewStock}, {"4:3", kViewStock},  {"OFF", kViewStock},     {"0", kViewStock},
+      {"16:9", kView16x9},   {"16x9", kView16x9},  {"21-9", kView21x9},     {"32_9", kView32x9},
+      {"Fit", kViewFit},     {"adaptive", kViewFit}, {"AUTO", kViewFit},
+  };
+  for (const auto& [text, mode] : accepted) {
+    int parsed = -1;
+    EXPECT_TRUE(parse_view_mode(text, parsed)) << text;
+    EXPECT_EQ(parsed, mode) << text;
+  }
+  for (const char* text : {"", "16:10", "wide", "stock ", "1"}) {
+    int parsed = -1;
+    EXPECT_FALSE(parse_view_mode(text, parsed)) << text;
+    EXPECT_EQ(parsed, -1) << text;
+  }
+}
+
+TEST(Presentation, OnceTheWindowIsReadyAWidthChangeWaitsForTheNextPresentation) {
+  set_view_mode(kViewStock);
+  set_window_ready(true);
+  ring_clear();
+  set_view_mode(kView21x9);
+  EXPECT_EQ(view_mode(), kView21x9);
+  EXPECT_EQ(presented_width(), 256);
+  EXPECT_EQ(ring_total(kRingVideo), 0u);
+  apply_pending_width();
+  EXPECT_EQ(presented_width(), 560);
+  EXPECT_EQ(ring_total(kRingVideo), 1u);
+  apply_pending_width();  // nothing pending any more
+  EXPECT_EQ(ring_total(kRingVideo), 1u);
+  set_view_mode(kViewStock);
+  set_window_ready(false);  // a pending change takes effect when the window goes
+  EXPECT_EQ(presented_width(), 256);
+}
+
 }  // namespace
 }  // namespace tw

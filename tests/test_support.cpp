@@ -1,5 +1,6 @@
 #include "tests/test_support.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,12 +62,15 @@ std::string capture_text(const std::function<void(std::FILE*)>& write) {
   return text;
 }
 
-CliResult run_cli(const std::vector<std::string>& args) {
+CliResult run_cli(const std::vector<std::string>& args, long file_size_limit) {
   static int serial = 0;
   const std::string out_path = temp_path("cli-out-" + std::to_string(serial));
   const std::string err_path = temp_path("cli-err-" + std::to_string(serial++));
   const pid_t pid = fork();
   if (pid == 0) {
+    alarm(120);  // a run that hangs ends as a failed test, not a stuck suite
+    const rlimit size{rlim_t(file_size_limit), rlim_t(file_size_limit)};
+    if (file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
     if (!std::freopen(out_path.c_str(), "w", stdout) || !std::freopen(err_path.c_str(), "w", stderr)) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("tarnowick"));
@@ -77,7 +81,8 @@ CliResult run_cli(const std::vector<std::string>& args) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text_file(out_path), read_text_file(err_path)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text_file(out_path), read_text_file(err_path),
+          WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
 }  // namespace tw::test

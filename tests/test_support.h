@@ -23,11 +23,13 @@ std::string read_text_file(const std::string& path);
 std::string capture_text(const std::function<void(std::FILE*)>& write);
 
 struct CliResult {
-  int code;
+  int code;  // -1 when a signal ended the program
   std::string out;
   std::string err;
+  int signal = 0;  // the signal that ended it, else 0
 };
-// Runs the tarnowick program with the arguments (each passed as one word, no shell expansion).
-CliResult run_cli(const std::vector<std::string>& args);
+// Runs the tarnowick program with the arguments (each passed as one word, no shell expansion). With
+// a file size limit, a write past it kills the program with SIGXFSZ, as a crash mid-write would.
+CliResult run_cli(const std::vector<std::string>& args, long file_size_limit = -1);
 
 }  // namespace tw::test

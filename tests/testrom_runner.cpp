@@ -51,7 +51,8 @@ std::string screen_text() {
 
 bool start_test_rom(const std::string& path, int alignment) {
   std::vector<u8> image;
-  if (!read_image_file(path.c_str(), image) || !load_cartridge(image.data(), image.size())) return false;
+  if (read_image_file(path.c_str(), image) != FileError::none || !load_cartridge(image.data(), image.size()))
+    return false;
   set_region(kNtsc);
   power_on(alignment);
   prepare_frames();
@@ -69,7 +70,7 @@ TestRomOutcome run_test_rom(const std::string& path, int alignment, u32 max_fram
       if (!results_in_work_ram()) continue;
       const u8 status = cart.wram[0];
       if (status == kWantsReset && reset_in < 0) reset_in = kFramesBeforeReset;
-      if (reset_in > 0 && --reset_in == 0) request_reset();
+      if (reset_in > 0 && --reset_in == 0) press_reset_button();
       if (status == kRunning || status == kWantsReset) continue;
       return {true, status == 0, status, work_ram_text()};
     }

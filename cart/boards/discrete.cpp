@@ -55,9 +55,4 @@ void discrete_write(u16 address, u8 value) {
   apply_latch();
 }
 
-bool board34_is_nina001() {
-  const u8 sub = cart.header.submapper;
-  return sub == 1 || (sub == 0 && cart.header.chr_rom_size > 8 * 1024);
-}
-
 }  // namespace tw

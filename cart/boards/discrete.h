@@ -4,11 +4,9 @@
 
 namespace tw {
 
-// Boards 0, 2, 3, 7, 13, 34 (as BNROM), 66 and 94.
+// Boards 0, 2, 3, 7, 13, 34 (BNROM; the NINA-001 is refused at load), 66 and 94.
 void discrete_power_on();
 // A write to $8000-$FFFF.
 void discrete_write(u16 address, u8 value);
-// Board 34 carries the NINA-001 instead of BNROM's latch.
-bool board34_is_nina001();
 
 }  // namespace tw

@@ -5,8 +5,10 @@ each run, and compares the outcomes with expectations.txt beside this script.
 A ROM is judged by the $6000 protocol (status, signature and text in the work RAM of the memory
 dump), else by the verdict it prints on screen (nametable RAM in the dump, tiles are ASCII codes),
 nestest by its result bytes $02/$03 after Start has run its tests, and AccuracyCoin by the --acccoin
-harness, one outcome per test. The exit status is 0 only when every outcome is the expected one:
-a regression fails, and so does a ROM that starts passing until expectations.txt records it.
+harness, one outcome per test. Every ROM runs at the default CPU/PPU alignment; a ROM whose result
+depends on the alignment also runs at each alignment that expectations.txt lists for it. The exit
+status is 0 only when every outcome is the expected one: a regression fails, and so does a ROM that
+starts passing until expectations.txt records it.
 
 Usage: run_conformance.py --binary build/tarnowick [--roms DIR] [--jobs 2] [--only SUBSTRING]
 """
@@ -26,24 +28,24 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 
-# How each ROM is run: (path under the ROM folder, judge, frame budget[, CPU/PPU alignment]). Budgets
-# leave room above the frame at which the ROM shows its verdict on a correct machine. The alignment
-# (default 0) is given for the few timing ROMs that pass at some alignments only, as on the console,
-# whose power-on clock-divider state moves such timings by a fraction of a dot.
+# How each ROM is run: (path under the ROM folder, judge, frame budget[, frames at which the reset
+# button is pressed]). Budgets leave room above the frame at which the ROM shows its verdict on a
+# correct machine.
 #   auto      $6000 protocol when the board has work RAM and the signature is there, else the screen
 #   nestest   Start runs the official opcode tests, Select and Start the unofficial ones
 #   acccoin   the AccuracyCoin harness, which ends the run by itself
-#   reset     the ROM asks for the console's reset button once its first part has passed
+#   reset     as auto; the ROM asks for the console's reset button once its first part has passed,
+#             and an input script presses it (RESET lines) well after the ROM has asked
 #   person    the ROM asks a person to press buttons; not run
 #   workload  nothing to judge; the run must end normally
 ROMS = [
     ("accuracycoin/AccuracyCoin.nes", "acccoin", 0),
-    ("apu_reset/4015_cleared.nes", "reset", 60),
-    ("apu_reset/4017_timing.nes", "reset", 60),
-    ("apu_reset/4017_written.nes", "reset", 60),
-    ("apu_reset/irq_flag_cleared.nes", "reset", 60),
-    ("apu_reset/len_ctrs_enabled.nes", "reset", 60),
-    ("apu_reset/works_immediately.nes", "reset", 60),
+    ("apu_reset/4015_cleared.nes", "reset", 300, (180,)),
+    ("apu_reset/4017_timing.nes", "reset", 300, (180,)),
+    ("apu_reset/4017_written.nes", "reset", 450, (180, 330)),
+    ("apu_reset/irq_flag_cleared.nes", "reset", 300, (180,)),
+    ("apu_reset/len_ctrs_enabled.nes", "reset", 300, (180,)),
+    ("apu_reset/works_immediately.nes", "reset", 300, (180,)),
     ("apu_test/apu_test.nes", "auto", 370),
     ("apu_test/rom_singles/1-len_ctr.nes", "auto", 50),
     ("apu_test/rom_singles/2-len_table.nes", "auto", 40),
@@ -64,8 +66,8 @@ ROMS = [
     ("cpu_interrupts_v2/rom_singles/3-nmi_and_irq.nes", "auto", 170),
     ("cpu_interrupts_v2/rom_singles/4-irq_and_dma.nes", "auto", 110),
     ("cpu_interrupts_v2/rom_singles/5-branch_delays_irq.nes", "auto", 460),
-    ("cpu_reset/ram_after_reset.nes", "reset", 60),
-    ("cpu_reset/registers.nes", "reset", 60),
+    ("cpu_reset/ram_after_reset.nes", "reset", 300, (180,)),
+    ("cpu_reset/registers.nes", "reset", 300, (180,)),
     ("demos/spritecans.nes", "workload", 120),
     ("dmc_dma_during_read4/dma_2007_read.nes", "auto", 120),
     ("dmc_dma_during_read4/dma_2007_write.nes", "auto", 60),
@@ -101,7 +103,7 @@ ROMS = [
     ("mmc3_test_2/rom_singles/1-clocking.nes", "auto", 50),
     ("mmc3_test_2/rom_singles/2-details.nes", "auto", 60),
     ("mmc3_test_2/rom_singles/3-A12_clocking.nes", "auto", 50),
-    ("mmc3_test_2/rom_singles/4-scanline_timing.nes", "auto", 400, 1),
+    ("mmc3_test_2/rom_singles/4-scanline_timing.nes", "auto", 400),
     ("mmc3_test_2/rom_singles/5-MMC3.nes", "auto", 50),
     ("mmc3_test_2/rom_singles/6-MMC3_alt.nes", "auto", 150),
     ("nestest/nestest.nes", "nestest", 150),
@@ -109,7 +111,7 @@ ROMS = [
     ("oam_stress/oam_stress.nes", "auto", 1990),
     ("ppu_open_bus/ppu_open_bus.nes", "auto", 310),
     ("ppu_read_buffer/test_ppu_read_buffer.nes", "auto", 1500),
-    ("ppu_vbl_nmi/ppu_vbl_nmi.nes", "auto", 1800, 2),
+    ("ppu_vbl_nmi/ppu_vbl_nmi.nes", "auto", 1800),
     ("ppu_vbl_nmi/rom_singles/01-vbl_basics.nes", "auto", 190),
     ("ppu_vbl_nmi/rom_singles/02-vbl_set_time.nes", "auto", 230),
     ("ppu_vbl_nmi/rom_singles/03-vbl_clear_time.nes", "auto", 220),
@@ -119,7 +121,7 @@ ROMS = [
     ("ppu_vbl_nmi/rom_singles/07-nmi_on_timing.nes", "auto", 250),
     ("ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes", "auto", 280),
     ("ppu_vbl_nmi/rom_singles/09-even_odd_frames.nes", "auto", 110),
-    ("ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", "auto", 150, 2),
+    ("ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", "auto", 150),
     ("read_joy3/count_errors.nes", "auto", 140),
     ("read_joy3/count_errors_fast.nes", "auto", 140),
     ("read_joy3/test_buttons.nes", "person", 0),
@@ -130,7 +132,7 @@ ROMS = [
     ("sprite_overflow_tests/2.Details.nes", "auto", 50),
     ("sprite_overflow_tests/3.Timing.nes", "auto", 150),
     ("sprite_overflow_tests/4.Obscure.nes", "auto", 50),
-    ("sprite_overflow_tests/5.Emulator.nes", "auto", 150, 1),
+    ("sprite_overflow_tests/5.Emulator.nes", "auto", 150),
 ]
 
 # nestest's menu: Start runs the official opcode tests; Select turns to the unofficial page, whose
@@ -279,20 +281,31 @@ def run_dumped(binary, rom_path, frames, workdir, name, extra=()):
     return read_dump(dump), None
 
 
-def run_auto(binary, rom_path, frames, workdir, name, judge=judge_auto, extra=()):
+def run_auto(binary, rom_path, frames, workdir, name, extra=(), judge=judge_auto):
     blocks, failure = run_dumped(binary, rom_path, frames, workdir, name, extra)
     return (failure or judge(blocks)), frames, {}
 
 
-def run_nestest(binary, rom_path, frames, workdir, name):
+def write_input_script(workdir, name, text):
     script = os.path.join(workdir, name + ".input")
     with open(script, "w") as f:
-        f.write(NESTEST_SCRIPT)
-    return run_auto(binary, rom_path, frames, workdir, name, judge_nestest, ("--input", script, "--ram-init", "zeros"))
+        f.write(text)
+    return script
 
 
-def run_workload(binary, rom_path, frames, workdir, name):
-    result = run_program([binary, rom_path, "--frames", str(frames)])
+def run_nestest(binary, rom_path, frames, workdir, name, extra=()):
+    script = write_input_script(workdir, name, NESTEST_SCRIPT)
+    return run_auto(binary, rom_path, frames, workdir, name, ("--input", script, "--ram-init", "zeros", *extra),
+                    judge_nestest)
+
+
+def run_reset(binary, rom_path, frames, workdir, name, extra=(), presses=()):
+    script = write_input_script(workdir, name, "".join("%d RESET\n" % f for f in presses))
+    return run_auto(binary, rom_path, frames, workdir, name, ("--input", script, *extra))
+
+
+def run_workload(binary, rom_path, frames, workdir, name, extra=()):
+    result = run_program([binary, rom_path, "--frames", str(frames), *extra])
     if result.returncode != 0:
         return Outcome("fail", "exit%d" % result.returncode, one_line(result.stderr)), frames, {}
     return Outcome("runs"), frames, {}
@@ -301,9 +314,9 @@ def run_workload(binary, rom_path, frames, workdir, name):
 ACCCOIN_LINE = re.compile(r"^  \[(FAIL|SKIP|----)\] (.{28,}?) +\$([0-9A-F]{3})=([0-9A-F]{2})(?: \(error (.)\))?$")
 
 
-def run_acccoin(binary, rom_path, _frames, _workdir, _name):
+def run_acccoin(binary, rom_path, _frames, _workdir, _name, extra=()):
     """The harness ends the run itself; every test that did not pass gets an outcome of its own."""
-    result = run_program([binary, rom_path, "--acccoin"])
+    result = run_program([binary, rom_path, "--acccoin", *extra])
     score = re.search(r"^AccuracyCoin: \d+/\d+ passed, (\d+) failed, \d+ skipped, (\d+) not run$", result.stdout,
                       re.MULTILINE)
     if not score or result.returncode != (1 if int(score.group(1)) or int(score.group(2)) else 0):
@@ -322,28 +335,45 @@ def run_acccoin(binary, rom_path, _frames, _workdir, _name):
 
 RUNNERS = {
     "auto": run_auto,
-    "reset": run_auto,
+    "reset": run_reset,
     "nestest": run_nestest,
     "acccoin": run_acccoin,
     "workload": run_workload,
 }
 
 
-def run_rom(binary, roms_dir, entry, workdir):
+# A run at an alignment other than the default is keyed "PATH@N", its AccuracyCoin tests
+# "AccuracyCoin@N/NAME".
+ALIGNED_KEY = re.compile(r"^(.+)@([0-9])$")
+
+
+def run_key(path, align):
+    return path if align is None else "%s@%d" % (path, align)
+
+
+def acccoin_key(align):
+    return ACCCOIN_KEY if align is None else "AccuracyCoin@%d/" % align
+
+
+def run_rom(binary, roms_dir, entry, align, workdir):
+    """One run: (key, Outcome, frames run, AccuracyCoin test outcomes, seconds)."""
     path, judge, frames = entry[:3]
+    key = run_key(path, align)
     started = time.monotonic()
     if judge == "person":
-        return path, Outcome("needs-person", "", "not run"), 0, {}, 0.0
+        return key, Outcome("needs-person", "", "not run"), 0, {}, 0.0
     runner = RUNNERS[judge]
-    if len(entry) > 3:
-        runner = functools.partial(run_auto, extra=("--align", str(entry[3])))
+    if judge == "reset":
+        runner = functools.partial(run_reset, presses=entry[3])
     rom_path = os.path.join(roms_dir, path)
-    name = re.sub(r"[^A-Za-z0-9]+", "_", path)
+    name = re.sub(r"[^A-Za-z0-9]+", "_", key)
+    extra = () if align is None else ("--align", str(align))
     try:
-        outcome, frames_run, tests = runner(binary, rom_path, frames, workdir, name)
+        outcome, frames_run, tests = runner(binary, rom_path, frames, workdir, name, extra)
     except subprocess.TimeoutExpired:
         outcome, frames_run, tests = Outcome("fail", "hung", "no exit in %d s" % SUBPROCESS_TIMEOUT_S), frames, {}
-    return path, outcome, frames_run, tests, time.monotonic() - started
+    tests = {acccoin_key(align) + k[len(ACCCOIN_KEY):]: v for k, v in tests.items()}
+    return key, outcome, frames_run, tests, time.monotonic() - started
 
 
 # ---- expectations ------------------------------------------------------------------------------
@@ -364,9 +394,13 @@ def read_expectations(path):
     return expected
 
 
+def is_acccoin_test(key):
+    return key.startswith("AccuracyCoin/") or key.startswith("AccuracyCoin@")
+
+
 def suggested_line(key, outcome):
     quoted = shlex.quote(key)
-    if key.startswith(ACCCOIN_KEY) and outcome.status == "pass":
+    if is_acccoin_test(key) and outcome.status == "pass":
         return "(no line: the test passes)"
     if outcome.code:
         reason = shlex.quote("REASON: " + outcome.note)
@@ -387,9 +421,9 @@ def compare(actual, want):
     return "CHANGED (expected %s)" % want.text()
 
 
-def acccoin_differences(tests, expected):
+def acccoin_differences(tests, expected, prefix):
     """Every AccuracyCoin test must pass unless the expectations list it."""
-    keys = {k for k in expected if k.startswith(ACCCOIN_KEY)} | set(tests)
+    keys = {k for k in expected if k.startswith(prefix)} | set(tests)
     differences = []
     for key in sorted(keys):
         actual = tests.get(key, Outcome("pass"))
@@ -402,29 +436,46 @@ def acccoin_differences(tests, expected):
 
 # ---- main --------------------------------------------------------------------------------------
 
-def run_all(options, entries, workdir):
-    """path -> (Outcome, frames run, AccuracyCoin test outcomes, seconds)."""
+def runs_of(entries, expected):
+    """(entry, alignment) pairs: every entry at the default alignment (None), then at each alignment
+    that the expectations list for it."""
+    by_path = {e[0]: e for e in entries}
+    runs = [(e, None) for e in entries]
+    for key in sorted(expected):
+        m = ALIGNED_KEY.match(key)
+        if m and m.group(1) in by_path:
+            runs.append((by_path[m.group(1)], int(m.group(2))))
+    return runs
+
+
+def run_all(options, runs, workdir):
+    """run key -> (Outcome, frames run, AccuracyCoin test outcomes, seconds)."""
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=options.jobs) as pool:
         # The longest runs go first so that the workers finish together.
-        order = sorted(entries, key=lambda e: -(20000 if e[1] == "acccoin" else e[2]))
-        futures = [pool.submit(run_rom, options.binary, options.roms, e, workdir) for e in order]
+        order = sorted(runs, key=lambda r: -(20000 if r[0][1] == "acccoin" else r[0][2]))
+        futures = [pool.submit(run_rom, options.binary, options.roms, e, align, workdir) for e, align in order]
         for future in concurrent.futures.as_completed(futures):
-            path, outcome, frames_run, tests, seconds = future.result()
-            results[path] = (outcome, frames_run, tests, seconds)
+            key, outcome, frames_run, tests, seconds = future.result()
+            results[key] = (outcome, frames_run, tests, seconds)
     return results
 
 
 def suite_differences(options, expected):
-    """ROMs on disk that the table does not name, table entries whose file is gone, and expectations
-    for ROMs the table does not name."""
+    """ROMs on disk that the table does not name, table entries whose file is gone, expectations for
+    ROMs the table does not name and alignments the console does not have."""
     tabled = {e[0] for e in ROMS}
     on_disk = {os.path.relpath(os.path.join(d, f), options.roms)
                for d, _, files in os.walk(options.roms) for f in files if f.endswith(".nes")}
     differences = [(p, "ROM NOT IN THE SUITE'S TABLE", None) for p in sorted(on_disk - tabled)]
     differences += [(p, "ROM FILE MISSING", None) for p in sorted(tabled - on_disk)]
-    differences += [(k, "EXPECTATION FOR NO ROM (line %d)" % expected[k][1], None)
-                    for k in sorted(expected) if not k.startswith(ACCCOIN_KEY) and k not in tabled]
+    for key in sorted(expected):
+        m = ALIGNED_KEY.match(key)
+        path = m.group(1) if m else key
+        if m and int(m.group(2)) > 3:
+            differences.append((key, "NO SUCH ALIGNMENT (line %d)" % expected[key][1], None))
+        elif not is_acccoin_test(key) and path not in tabled:
+            differences.append((key, "EXPECTATION FOR NO ROM (line %d)" % expected[key][1], None))
     return differences
 
 
@@ -464,29 +515,32 @@ def main():
     if not entries:
         print("conformance: no ROM matches", file=sys.stderr)
         return 2
+    runs = runs_of(entries, expected)
     started = time.monotonic()
     with tempfile.TemporaryDirectory(prefix="tarnowick-conformance-") as workdir:
-        results = run_all(options, entries, workdir)
+        results = run_all(options, runs, workdir)
     elapsed = time.monotonic() - started
 
     rows, counts, scores = [], {}, []
-    for path, *_ in entries:
-        outcome, frames_run, tests, seconds = results[path]
-        verdict = compare(outcome, expected[path][0] if path in expected else None)
-        rows.append((path, outcome, frames_run, seconds, verdict))
-        counts[outcome.status] = counts.get(outcome.status, 0) + 1
+    for entry, align in runs:
+        key = run_key(entry[0], align)
+        outcome, frames_run, tests, seconds = results[key]
+        verdict = compare(outcome, expected[key][0] if key in expected else None)
+        rows.append((key, outcome, frames_run, seconds, verdict))
+        if align is None:
+            counts[outcome.status] = counts.get(outcome.status, 0) + 1
         if verdict:
-            differences.append((path, verdict, outcome))
+            differences.append((key, verdict, outcome))
         if outcome.status == "per-test":
-            differences += acccoin_differences(tests, expected)
-            scores.append(outcome.note)
+            differences += acccoin_differences(tests, expected, acccoin_key(align))
+            scores.append(("" if align is None else "at --align %d: " % align) + outcome.note)
 
     print_table(rows)
     for score in scores:
         print(score)
     summary = ", ".join("%d %s" % (n, status) for status, n in sorted(counts.items()))
-    print("conformance: %d ROMs in %.1f s (%s); %d differ from expectations" %
-          (len(rows), elapsed, summary, len(differences)))
+    print("conformance: %d ROMs in %.1f s (%s), %d more runs at other alignments; %d differ from expectations" %
+          (len(entries), elapsed, summary, len(runs) - len(entries), len(differences)))
     if differences:
         print_differences(options, differences)
     return 1 if differences else 0

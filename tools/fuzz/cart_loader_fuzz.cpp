@@ -1,27 +1,71 @@
-// libFuzzer target for cartridge images: header parsing, identification with a database row
-// that matches the input, the support check, loading, and every window of the loaded board.
+// libFuzzer target for cartridge images and the boards behind them: header parsing,
+// identification (optionally against a database row that matches the input), the support check,
+// loading, then a program of register writes, CPU reads, PPU fetches and CPU cycles against the
+// loaded board, a save-state round trip, and sweeps over every window.
 //
-// Input layout: an image, then optionally 28 bytes of one database row (its CRC is replaced by
-// the CRC of the image body so that size repair and correction run), 16 bank numbers, and 64
-// bytes that replace the bank windows of a save-state image before it is loaded back.
+// Input layout: a .nes file alone (the seeds: it loads as it is and runs no program), or a 16-bit
+// little-endian length n, n control bytes, then the image. Control bytes: a flags byte (bit 0:
+// the next 28 bytes are a database row whose CRC is replaced by the image body's; bit 1: the next
+// 64 bytes replace the bank windows of a save-state image before it is loaded back), then
+// operations of four bytes until the control bytes run out. The custom mutator keeps the split:
+// half of the mutations change the control bytes, half the image, so the program is not starved
+// by mutations that land somewhere in a large ROM.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "core/hashes.h"
+#include "core/machine.h"
 
 namespace {
 
 using namespace tw;
 
-constexpr size_t kBankBytes = 16;
 constexpr size_t kWindowImageOffset = 0x38;  // prg_off then chr_off in the "CART" image
 constexpr size_t kWindowImageBytes = 64;
-constexpr size_t kTailSize = sizeof(CartDbRow) + kBankBytes + kWindowImageBytes;
+constexpr u8 kFlagDatabaseRow = 1;
+constexpr u8 kFlagStateWindows = 2;
+constexpr size_t kMaxControl = 1024;
+
+struct Split {
+  const u8* control;
+  size_t control_size;
+  const u8* image;
+  size_t image_size;
+};
+
+Split split_input(const u8* data, size_t size) {
+  if (size < 2 || (size >= 4 && std::memcmp(data, "NES\x1A", 4) == 0)) return {data, 0, data, size};
+  size_t n = size_t(data[0] | data[1] << 8);
+  if (n > size - 2) n = size - 2;
+  return {data + 2, n, data + 2 + n, size - 2 - n};
+}
+
+// The control bytes, read from the front; past their end every byte reads 0.
+struct Control {
+  const u8* data;
+  size_t size;
+  size_t at = 0;
+
+  bool done() const { return at >= size; }
+  u8 byte() { return at < size ? data[at++] : 0; }
+  u16 word() {
+    const u8 low = byte();
+    return u16(low | byte() << 8);
+  }
+  // The next `count` bytes, or nullptr when fewer remain.
+  const u8* take(size_t count) {
+    if (count > size - at) return nullptr;
+    const u8* bytes = data + at;
+    at += count;
+    return bytes;
+  }
+};
 
 // Touches every byte the windows can reach, so a bad offset shows up as an address error.
 unsigned sweep_windows() {
@@ -51,16 +95,69 @@ unsigned sweep_save_regions() {
   return sum;
 }
 
-void set_banks(const u8* banks) {
-  set_prg_8k(0, banks[0]);
-  set_prg_16k(1, banks[1]);
-  set_prg_4k(banks[2] & 7, banks[3]);
-  set_prg_8k_wram(banks[4] & 3, u32(banks[5]) << 12);
-  set_chr_1k(banks[6] & 7, banks[7]);
-  set_chr_2k(banks[8] & 3, banks[9]);
-  set_chr_4k(banks[10] & 1, banks[11]);
-  cart.mirroring = banks[12] & 3;
-  cart.wram_offset = u32(banks[13]) << 8;
+// One operation: a byte with the kind (bits 0-2) and the CPU cycles since the last access (bits
+// 3-4, plus one, so the MMC1 sees back-to-back writes too), a 16-bit address and a value. The bus
+// engine's contract holds: writes below $4020 reach only MMC5, PPU addresses stay below $4000.
+unsigned run_operation(Control& control) {
+  const u8 op = control.byte();
+  const u16 address = control.word();
+  const u8 value = control.byte();
+  hw.cycles += 1 + ((op >> 3) & 3);
+  unsigned sum = 0;
+  switch (op & 7) {
+    case 0: case 1:
+      if (address >= 0x4020 || cart.board == 5) cart_write(address, value);
+      break;
+    case 2: {
+      u8 read = value;
+      if (address >= 0x8000) {
+        prg_window_read(address, read);
+        cart_read_notify(address, read);
+      } else if (address >= 0x4020) {
+        cart_read(address, read);
+      }
+      sum += read;
+      break;
+    }
+    case 3: {
+      const u16 ppu_address = address & 0x3FFF;
+      if (cart.watches_ppu_bus) cart_ppu_bus(ppu_address);
+      cart_pattern_fetch_done(1);
+      if (ppu_address < 0x2000) {
+        sum += cart_pattern_fetch(ppu_address);
+      } else {
+        u8 read = 0;
+        cart_nametable_read(ppu_address, value & 1, read);
+        sum += read + nametable_address(ppu_address) + cart_nametable_page(ppu_address);
+      }
+      cart_pattern_fetch_done(0);
+      break;
+    }
+    case 4: {
+      const u16 ppu_address = address & 0x3FFF;
+      if (ppu_address < 0x2000)
+        cart_pattern_write(ppu_address, value);
+      else
+        cart_nametable_write(ppu_address, value);
+      cart_ppu_data_read();
+      break;
+    }
+    case 5:
+      for (u32 i = 0; i <= value; ++i) {
+        ++hw.cycles;
+        if (cart.cpu_clock) cart_cpu_cycle();
+      }
+      sum += cart_irq();
+      break;
+    case 6:
+      sum += unsigned(cart_peek(address)) + prg_page_of(address | 0x8000) +
+             native_prg_mapping_valid(address | 0x8000);
+      break;
+    default:
+      board_reset();
+      break;
+  }
+  return sum;
 }
 
 void reload_state_with_windows(const u8* windows) {
@@ -72,27 +169,68 @@ void reload_state_with_windows(const u8* windows) {
 
 }  // namespace
 
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t max_size);
+
+// Mutates either the control bytes or the image, then writes the input back in the split form.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max_size, unsigned int seed) {
+  if (max_size < 3) return size;
+  const Split split = split_input(data, size);
+  std::vector<u8> control(split.control, split.control + split.control_size);
+  std::vector<u8> image(split.image, split.image + split.image_size);
+  std::minstd_rand random(seed);
+  if (control.empty()) control.push_back(u8(random()));
+  const bool mutate_control = (random() & 1) || image.empty();
+  if (mutate_control) {
+    const size_t used = control.size();
+    control.resize(kMaxControl);
+    control.resize(LLVMFuzzerMutate(control.data(), used, kMaxControl));
+  }
+  if (control.size() > max_size - 2) control.resize(max_size - 2);
+  const size_t room = max_size - 2 - control.size();
+  if (image.size() > room) image.resize(room);
+  if (!mutate_control && room != 0) {
+    const size_t used = image.size();
+    image.resize(room);
+    image.resize(LLVMFuzzerMutate(image.data(), used, room));
+  }
+  data[0] = u8(control.size());
+  data[1] = u8(control.size() >> 8);
+  std::memcpy(data + 2, control.data(), control.size());
+  std::memcpy(data + 2 + control.size(), image.data(), image.size());
+  return 2 + control.size() + image.size();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const Split split = split_input(data, size);
+  Control control{split.control, split.control_size};
+  const u8* image = split.image;
+  const size_t image_size = split.image_size;
+
+  const u8 flags = control.byte();
+  CartDbRow row{};
+  std::span<const CartDbRow> database = cartridge_database();
+  if (flags & kFlagDatabaseRow) {
+    if (const u8* bytes = control.take(sizeof row); bytes && image_size > 16) {
+      std::memcpy(&row, bytes, sizeof row);
+      row.crc = crc32(image + 16, image_size - 16);
+      database = std::span(&row, 1);
+    }
+  }
+  const u8* windows = flags & kFlagStateWindows ? control.take(kWindowImageBytes) : nullptr;
+
   CartridgeHeader header;
-  if (parse_header(data, size, header) && identify_cartridge(data, size, header))
-    cartridge_supported(header);
+  if (identify_cartridge(image, image_size, header, database)) cartridge_supported(header);
+  char reason[128];
+  if (!load_cartridge(image, image_size, database, reason)) return 0;
 
-  if (size < 16 + kTailSize) return 0;
-  const size_t image_size = size - kTailSize;
-  CartDbRow row;
-  std::memcpy(&row, data + image_size, sizeof row);
-  row.crc = crc32(data + 16, image_size - 16);
-  const u8* banks = data + image_size + sizeof row;
-  const u8* windows = banks + kBankBytes;
-
-  if (!load_cartridge(data, image_size, std::span(&row, 1))) return 0;
-  volatile unsigned sink = prg_rom_hash() + sweep_windows() + sweep_save_regions();
-  set_banks(banks);
+  hw.cycles = 0;
+  volatile unsigned sink = prg_rom_hash() + sweep_save_regions();
+  while (!control.done()) sink = sink + run_operation(control);
   sink = sink + sweep_windows();
-  board_reset();
-  sink = sink + sweep_windows();
-  reload_state_with_windows(windows);
-  sink = sink + sweep_windows();
+  if (windows) {
+    reload_state_with_windows(windows);
+    sink = sink + sweep_windows();
+  }
   (void)sink;
   return 0;
 }

@@ -1,8 +1,9 @@
 // A stand-in for the code generator: compiles straight-line 6502 functions of a cartridge into
 // the generated-program form the run-time hosts (quarter functions plus a build record).
 // It knows only the few instructions that start-up stubs use and refuses anything else.
+// Given a capture log, it also compiles RAM views of the code the log saw running from RAM.
 //
-// Usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME START_ADDRESS...
+// Usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME [START_ADDRESS...] [--views CAPTURE_LOG]
 // Each function starts at a hexadecimal CPU address and runs through to a JMP absolute.
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +14,12 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
+#include "core/hashes.h"
 #include "core/machine.h"
 #include "native/build_record.h"
 #include "run/image_file.h"
+#include "tools/native_emitter/emit_text.h"
+#include "tools/native_emitter/view_compiler.h"
 
 namespace tw {
 namespace {
@@ -51,18 +55,6 @@ int instruction_length(u8 opcode) {
     default:
       return 0;
   }
-}
-
-std::string hex4(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", v & 0xFFFF);
-  return text;
-}
-
-std::string hex2(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", v & 0xFF);
-  return text;
 }
 
 std::string set_zn(const char* reg) {
@@ -178,12 +170,46 @@ const char* kGeneratedIncludes =
     "#include \"core/bus.h\"\n#include \"core/cpu.h\"\n#include \"core/machine.h\"\n"
     "#include \"native/build_record.h\"\n#include \"native/native_code.h\"\n\n";
 
-std::string build_record_source(const std::map<u32, Slot>& slots, const std::string& name) {
+// The view table of the build record, or "nullptr, 0" without views.
+std::string view_table_source(const std::vector<CompiledView>& views, std::string& declarations) {
+  if (views.empty()) return "nullptr, 0";
+  u32 image = kFnvOffsetBasis;
+  for (const CompiledView& view : views) image = fnv1a32_u32(image, view.hash);
+  std::string table = "\nstatic const RamView ram_views[] = {\n";
+  for (size_t v = 0; v < views.size(); ++v) {
+    const CompiledView& view = views[v];
+    const std::string id = std::to_string(v);
+    declarations += "\nstatic const u16 view_entries_" + id + "[] = {";
+    for (size_t i = 0; i < view.entries.size(); ++i) declarations += (i ? ", " : "") + hex4(view.entries[i]);
+    declarations += "};\nstatic const ViewRun view_runs_" + id + "[] = {";
+    for (size_t i = 0; i < view.runs.size(); ++i)
+      declarations += (i ? ", {" : "{") + hex4(view.runs[i].first) + ", " + std::to_string(view.runs[i].second) + "}";
+    declarations += "};\nstatic const u8 view_bytes_" + id + "[] = {";
+    for (size_t i = 0; i < view.expected.size(); ++i)
+      declarations += (i % 16 ? " " : "\n    ") + hex2(view.expected[i]) + ",";
+    declarations += "\n};\n";
+    char row[256];
+    std::snprintf(row, sizeof row,
+                  "    {%s, %zu, view_entries_%s, %zu, view_runs_%s, view_bytes_%s, 0x%08XU, 0x%08XU},\n",
+                  view.function.c_str(), view.entries.size(), id.c_str(), view.runs.size(), id.c_str(), id.c_str(),
+                  view.hash, image);
+    table += row;
+  }
+  declarations += table + "};\n";
+  return "ram_views, " + std::to_string(views.size());
+}
+
+std::string build_record_source(const std::map<u32, Slot>& slots, const std::vector<CompiledView>& views,
+                                const std::string& name) {
   std::string text = kGeneratedIncludes;
   text += "namespace tw {\n\n";
   for (const auto& [index, slot] : slots) {
     for (const auto& [quarter, function] : slot.quarters) text += "void " + function + "();\n";
   }
+  for (const CompiledView& view : views) text += "void " + view.function + "();\n";
+  std::string view_declarations;
+  const std::string view_table = view_table_source(views, view_declarations);
+  text += view_declarations;
   for (const auto& [index, slot] : slots) {
     const std::string id = std::to_string(index);
     text += "\nstatic const u8 entries_" + id + "[512] = {";
@@ -209,22 +235,45 @@ std::string build_record_source(const std::map<u32, Slot>& slots, const std::str
   char record[512];
   std::snprintf(record, sizeof record,
                 "const BuildRecord* compiled_program() {\n"
-                "  static const BuildRecord record = {0x%08XU, 0x%08XU, 0, 0, nullptr, 0, 0, nullptr, native_slots(), "
+                "  static const BuildRecord record = {0x%08XU, 0x%08XU, 0, 0, %s, 0, nullptr, native_slots(), "
                 "\"%s\"};\n  return &record;\n}\n\n}  // namespace tw\n",
-                prg_rom_hash(), metadata_fingerprint(cart.header, cart.header.nes2, cart.header.timing), name.c_str());
+                prg_rom_hash(), metadata_fingerprint(cart.header, cart.header.nes2, cart.header.timing),
+                view_table.c_str(), name.c_str());
   return text + record;
 }
 
+const char* kViewIncludes =
+    "// Generated by tools/native_emitter; do not edit.\n"
+    "#include \"core/bus.h\"\n#include \"core/cpu.h\"\n#include \"core/machine.h\"\n"
+    "#include \"native/build_record.h\"\n#include \"native/native_code.h\"\n#include \"native/ram_views.h\"\n\n";
+
+bool write_views(const std::string& out_dir, const std::vector<CompiledView>& views) {
+  for (const CompiledView& view : views) {
+    const std::string text = std::string(kViewIncludes) + "namespace tw {\n\n" + view.code + "\n}  // namespace tw\n";
+    if (!write_text(out_dir + "/" + view.function + ".cpp", text)) return false;
+  }
+  return true;
+}
+
 int emit(int argc, char** argv) {
-  if (argc < 5) return fail("usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME START_ADDRESS...");
+  static const char* const kUsage =
+      "usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME [START_ADDRESS...] [--views CAPTURE_LOG]";
+  std::vector<std::string> starts;
+  std::string capture_log;
+  for (int i = 4; i < argc; ++i) {
+    if (std::string(argv[i]) != "--views") starts.push_back(argv[i]);
+    else if (i + 1 < argc) capture_log = argv[++i];
+    else return fail(kUsage);
+  }
+  if (argc < 4 || (starts.empty() && capture_log.empty())) return fail(kUsage);
   std::vector<u8> image;
-  if (!read_image_file(argv[1], image) || !load_cartridge(image.data(), image.size()))
+  if (read_image_file(argv[1], image) != FileError::none || !load_cartridge(image.data(), image.size()))
     return fail(std::string("cannot load ") + argv[1]);
   const std::string out_dir = argv[2];
   std::map<u32, Slot> slots;
   std::map<std::string, std::string> functions;  // name -> switch body
-  for (int i = 4; i < argc; ++i) {
-    const u16 start = u16(std::strtoul(argv[i], nullptr, 16));
+  for (const std::string& start_text : starts) {
+    const u16 start = u16(std::strtoul(start_text.c_str(), nullptr, 16));
     if (!mapped_to_prg_rom(start)) return fail("address " + hex4(start) + " is not in PRG ROM");
     std::vector<Instruction> code;
     std::string error;
@@ -248,7 +297,11 @@ int emit(int argc, char** argv) {
                              "() {\n  switch (cpu.pc) {\n" + body + "  default:\n    return;\n  }\n}\n\n}  // namespace tw\n";
     if (!write_text(out_dir + "/" + name + ".cpp", text)) return fail("cannot write " + out_dir);
   }
-  if (!write_text(out_dir + "/build_record.cpp", build_record_source(slots, argv[3])))
+  std::vector<CompiledView> views;
+  std::string error;
+  if (!capture_log.empty() && !compile_views(capture_log, cart.is_disk != 0, views, error)) return fail(error);
+  if (!write_views(out_dir, views)) return fail("cannot write " + out_dir);
+  if (!write_text(out_dir + "/build_record.cpp", build_record_source(slots, views, argv[3])))
     return fail("cannot write " + out_dir);
   return 0;
 }

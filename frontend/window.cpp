@@ -1,0 +1,311 @@
+#include "frontend/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "apu/apu.h"
+#include "core/machine.h"
+#include "frontend/controllers.h"
+#include "frontend/input_holds.h"
+#include "frontend/message_box.h"
+#include "frontend/presentation.h"
+#include "frontend/settings.h"
+#include "frontend/settings_file.h"
+#include "frontend/shortcut_keys.h"
+#include "frontend/state_slot.h"
+#include "frontend/virtual_pad.h"
+#include "frontend/window_audio.h"
+#include "frontend/window_pacing.h"
+#include "frontend/window_presentation.h"
+#include "frontend/window_state.h"
+#include "frontend/zapper_mouse.h"
+#include "ppu/ppu.h"
+#include "run/frame_loop.h"
+#include "run/numbered_path.h"
+
+namespace tw {
+
+WindowState game_window;
+
+namespace {
+
+constexpr int kExitError = 2;
+constexpr int kPictureHeight = 240;
+constexpr size_t kMaxTitle = 255;
+
+// Loop-local state of one window run.
+struct WindowLoop {
+  const WindowOptions* options;
+  Pacing pacing;
+  u64 passes;
+  int screenshots;
+  bool held[kShortcutCount];  // shortcut states of the previous pass
+  u64 start_counter;
+  i32 start_frame;
+  VirtualPadScript virtual_pad;
+};
+
+bool fail_start(const char* what, const WindowOptions& options) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%s: %s", what, SDL_GetError());
+  report_start_failure(text, options.hidden);
+  return false;
+}
+
+// With no display to reach, SDL falls back to drawing off screen: a window no one could see, so the
+// run fails instead, unless SDL_VIDEODRIVER asked for exactly that.
+bool reached_no_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return !asked || !std::strstr(asked, driver);
+}
+
+bool init_video(const WindowOptions& options) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+    fail_start("SDL initialization failed", options);
+    SDL_Quit();
+    return false;
+  }
+  if (!reached_no_display()) return true;
+  SDL_Quit();
+  SDL_SetError("no display found for the game window (DISPLAY is not set or cannot be opened)");
+  return fail_start("SDL initialization failed", options);
+}
+
+SDL_Renderer* create_renderer() {
+  SDL_Renderer* renderer = SDL_CreateRenderer(game_window.window, -1, SDL_RENDERER_ACCELERATED);
+  return renderer ? renderer : SDL_CreateRenderer(game_window.window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// Vertical sync is used only when the renderer can switch it both ways: fast-forward and uncapped
+// runs turn it off while they last.
+void set_up_vsync(const WindowOptions& options) {
+  if (!settings.vsync || SDL_RenderSetVSync(game_window.renderer, 1) != 0) return;
+  if (SDL_RenderSetVSync(game_window.renderer, 0) == 0) {
+    game_window.vsync_switchable = true;
+  } else {
+    SDL_DestroyRenderer(game_window.renderer);
+    game_window.renderer = create_renderer();
+    return;
+  }
+  const bool wanted = !options.uncapped;
+  if (SDL_RenderSetVSync(game_window.renderer, wanted) == 0) game_window.vsync_active = wanted;
+}
+
+bool create_window(const WindowOptions& options, const std::string& title) {
+  const int scale = window_scale();
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : 0);
+  game_window.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        presented_width() * scale, kPictureHeight * scale, flags);
+  if (game_window.window) game_window.renderer = create_renderer();
+  if (game_window.renderer) set_up_vsync(options);
+  if (!game_window.renderer || !ensure_texture(presented_width(), kPictureHeight)) {
+    fail_start("Could not create the game window or renderer", options);
+    close_game_window();
+    return false;
+  }
+  if (settings.vsync)
+    std::fprintf(stderr, "vsync %s\n",
+                 game_window.vsync_switchable ? "available: disabled while fast-forwarding or uncapped"
+                                              : "unavailable: presenting without synchronization");
+  return true;
+}
+
+void hand_drawable_size() {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(game_window.renderer, &width, &height);
+  set_drawable_size(width, height);
+}
+
+void handle_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) game_window.running = false;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      update_integer_scale();
+      hand_drawable_size();
+    }
+    if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) open_controllers();
+  }
+}
+
+void save_screenshot(WindowLoop& loop) {
+  char path[32];
+  std::snprintf(path, sizeof path, "cyc_shot_%04d.png", loop.screenshots++);
+  if (write_picture_png(path))
+    std::printf("saved %s\n", path);
+  else
+    std::fprintf(stderr, "cannot write %s\n", path);
+  std::fflush(stdout);
+}
+
+void load_state(const WindowOptions& options) {
+  if (!load_state_slot(options.image_path, game_window.frame_number)) return;
+  game_window.frame_number = i32(frame.frames);
+  presentation_frame_ended();  // the picture is composed again from the loaded machine
+}
+
+// Returns whether fast-forward is held; the other shortcuts act in the pass in which they become
+// pressed. The menu and disk shortcuts have nothing to act on yet: this build has no runtime menu and
+// runs no disk images.
+bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
+  const auto pressed = [&](Shortcut s) { return down[s] && !loop.held[s]; };
+  if (pressed(kShortcutFullscreen)) {
+    settings.fullscreen = settings.fullscreen ? 0 : 1;
+    apply_window_settings();
+    save_settings();
+  }
+  if (pressed(kShortcutSaveState)) save_state_slot(loop.options->image_path, game_window.frame_number);
+  if (pressed(kShortcutLoadState)) load_state(*loop.options);
+  if (pressed(kShortcutScreenshot)) save_screenshot(loop);
+  for (int s = 0; s < kShortcutCount; ++s) loop.held[s] = down[s];
+  return down[kShortcutFastForward];
+}
+
+bool window_lacks_focus() { return !(SDL_GetWindowFlags(game_window.window) & SDL_WINDOW_INPUT_FOCUS); }
+
+void run_one_frame(const WindowOptions& options, const u8 live_pads[kPlayers]) {
+  u8 pads[kPlayers] = {live_pads[0], live_pads[1]};
+  if (options.script_pads) options.script_pads(game_window.frame_number, pads);
+  apu.buttons[0] = pads[0];
+  apu.buttons[1] = pads[1];
+  if (zapper.port != 0) update_zapper_from_mouse();
+  run_frame();
+  ++game_window.frame_number;
+}
+
+void switch_vsync(bool fast, bool uncapped) {
+  const bool wanted = settings.vsync && !fast && !uncapped;
+  if (wanted == game_window.vsync_active || !game_window.vsync_switchable) return;
+  if (SDL_RenderSetVSync(game_window.renderer, wanted) == 0) game_window.vsync_active = wanted;
+}
+
+void capture_presentation(const WindowLoop& loop) {
+  const WindowOptions& options = *loop.options;
+  if (options.present_out.empty() || options.present_every <= 0 || loop.passes % u64(options.present_every) != 0)
+    return;
+  const std::string path = numbered_path(options.present_out, game_window.frame_number);
+  int width = 0, height = 0;
+  const char* error = nullptr;
+  if (!write_window_png(path.c_str(), width, height, error)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+void present(WindowLoop& loop) {
+  draw_frame(mouse_crosshair());
+  capture_presentation(loop);
+  SDL_RenderPresent(game_window.renderer);
+  loop.pacing.last_present = SDL_GetPerformanceCounter();
+  apply_pending_width();
+}
+
+void run_pass(WindowLoop& loop) {
+  const WindowOptions& options = *loop.options;
+  apply_virtual_pad_steps(loop.virtual_pad, game_window.frame_number);
+  count_down_holds();
+  handle_events();
+  const InputResult input = read_inputs();
+  bool fast = act_on_shortcuts(loop, input.shortcuts);
+  const bool paused = options.pause_unfocused && !options.hidden && window_lacks_focus();
+  if (paused)
+    fast = false;
+  else
+    run_one_frame(options, input.pads);
+  feed_window_audio(!paused && !fast);
+  switch_vsync(fast, options.uncapped);
+  const PassTiming timing{paused, fast, options.uncapped, game_window.vsync_active};
+  if (!skip_presentation(loop.pacing, timing, SDL_GetPerformanceCounter())) present(loop);
+  ++loop.passes;
+  if (options.exit_after >= 0 && game_window.frame_number >= options.exit_after) game_window.running = false;
+  const u64 now = SDL_GetPerformanceCounter();
+  if (advance_deadline(loop.pacing, now, fast || options.uncapped)) wait_for_deadline(loop.pacing, now);
+}
+
+void print_benchmark(const WindowLoop& loop) {
+  const double seconds = double(SDL_GetPerformanceCounter() - loop.start_counter) / double(loop.pacing.frequency);
+  const long frames = long(game_window.frame_number - loop.start_frame);
+  std::printf("window benchmark: ppu=%s frames=%ld seconds=%.6f fps=%.3f cycles=%llu native_cycles=%llu "
+              "audio_device=%u audio_enabled=%u produced_samples=%llu queued_samples=%llu\n",
+              ppu_implementation_name(), frames, seconds, seconds > 0 ? double(frames) / seconds : 0.0,
+              static_cast<unsigned long long>(hw.cycles), static_cast<unsigned long long>(cycle_accounts.native),
+              window_audio.device != 0 ? 1u : 0u, unsigned(settings.audio_enabled),
+              static_cast<unsigned long long>(window_audio.drained),
+              static_cast<unsigned long long>(window_audio.queued));
+}
+
+}  // namespace
+
+std::string window_title(const std::string& title) {
+  const size_t separator = title.find_last_of("/\\");
+  std::string name = separator == std::string::npos ? title : title.substr(separator + 1);
+  if (name.size() > kMaxTitle) name.resize(kMaxTitle);
+  const size_t dot = name.find_last_of('.');
+  if (separator != std::string::npos && dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+bool open_game_window(const WindowOptions& options) {
+  game_window = {};
+  game_window.running = true;
+  game_window.frame_number = i32(frame.frames);
+  game_window.scale_override = options.scale;
+  clear_holds();
+  const std::string title = window_title(options.title);
+  SDL_SetMainReady();
+  if (options.hidden) SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+  if (!init_video(options)) return false;
+  if (!settings_file_known()) reset_settings();
+  if (!create_window(options, title)) return false;
+  apply_window_settings();
+  set_window_ready(true);
+  hand_drawable_size();
+  open_window_audio();
+  return true;
+}
+
+void close_game_window() {
+  close_controllers();
+  close_window_audio();
+  destroy_texture();
+  if (game_window.renderer) SDL_DestroyRenderer(game_window.renderer);
+  if (game_window.window) SDL_DestroyWindow(game_window.window);
+  game_window.renderer = nullptr;
+  game_window.window = nullptr;
+  set_window_ready(false);
+  SDL_Quit();
+}
+
+int run_window(const WindowOptions& options) {
+  if (options.uncapped && options.exit_after < 1) {
+    std::fputs("--uncapped requires a positive --exit-after frame limit\n", stderr);
+    return kExitError;
+  }
+  WindowLoop loop{};
+  if (!options.virtual_pad.empty() && !load_virtual_pad_script(options.virtual_pad.c_str(), loop.virtual_pad))
+    return kExitError;
+  if (!open_game_window(options)) return kExitError;
+  // A run whose script cannot be played would end as if it had been.
+  if (!options.virtual_pad.empty() && !attach_virtual_controller(int(loop.virtual_pad.steps.size()))) {
+    close_game_window();
+    return kExitError;
+  }
+  open_controllers();
+  loop.options = &options;
+  const u64 now = SDL_GetPerformanceCounter();
+  loop.pacing = start_pacing(region_constants().frame_period_s, SDL_GetPerformanceFrequency(), now);
+  loop.start_counter = now;
+  loop.start_frame = game_window.frame_number;
+  SDL_SetWindowTitle(game_window.window, window_title(options.title).c_str());
+  while (game_window.running) run_pass(loop);
+  if (options.uncapped) print_benchmark(loop);
+  std::fflush(stdout);
+  save_settings();
+  close_game_window();
+  return 0;
+}
+
+}  // namespace tw

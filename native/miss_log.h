@@ -1,0 +1,26 @@
+#pragma once
+// The interpreter miss log: PRG ROM instruction starts that ran on the interpreter, counted per PRG
+// page, CPU window and address, which the code generator seeds native code from; merged across runs.
+// RAM-code addresses are counted too, for information only.
+#include "core/types.h"
+
+namespace tw {
+
+namespace miss_detail {
+extern bool on;
+}
+
+// Allocates the counters for the loaded cartridge's PRG buffer; the miss log is on from here.
+void start_miss_log();
+// Asked for every interpreted instruction.
+inline bool miss_log_on() { return miss_detail::on; }
+
+// An interpreted instruction start at pc: `rom` when pc is mapped to PRG ROM, `ram_code` when it is
+// RAM code.
+void note_miss(u16 pc, bool rom, bool ram_code);
+
+// Merges the existing file into the ROM counters, replaces it and prints the summary line; false
+// after the failure was printed.
+bool write_miss_log(const char* path);
+
+}  // namespace tw

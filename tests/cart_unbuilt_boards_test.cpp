@@ -1,0 +1,88 @@
+// Boards the table lists without code are refused, generated from the table: when a board gets
+// built it leaves the refusal test and joins the boards that load.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cart/board_table.h"
+#include "cart/cart_image.h"
+#include "cart/cartridge.h"
+#include "tests/test_support.h"
+
+namespace tw::test {
+namespace {
+
+constexpr size_t k16KiB = 16 * 1024;
+constexpr size_t k8KiB = 8 * 1024;
+
+// The smallest image of the board that the support check accepts: iNES 1.0, whose defaults give
+// each board its RAM and CHR RAM, and NES 2.0 for mappers above 255. `nina001` asks for board 34
+// with the NINA-001's 16 KiB of CHR ROM instead of BNROM's 8 KiB.
+std::vector<u8> minimal_image(u16 mapper, bool nina001 = false) {
+  u8 prg_16k = mapper == 40 ? 4 : 2;  // NTDEC 2722 is exactly 64 KiB
+  u8 chr_8k = 1;
+  if (mapper == 96 || mapper == 153 || mapper == 157) chr_8k = 0;  // CHR RAM only
+  if (nina001) chr_8k = 2;
+  std::vector<u8> image(16 + prg_16k * k16KiB + chr_8k * k8KiB, 0xEA);
+  std::memcpy(image.data(), "NES\x1A", 4);
+  image[4] = prg_16k;
+  image[5] = chr_8k;
+  image[6] = u8((mapper & 0x0F) << 4);
+  image[7] = u8(mapper & 0xF0);
+  if (mapper > 0xFF) {
+    image[7] |= 0x08;
+    image[8] = u8(mapper >> 8);
+    std::memset(image.data() + 9, 0, 7);
+  } else {
+    std::memset(image.data() + 8, 0, 8);
+  }
+  return image;
+}
+
+struct Refusal {
+  u16 mapper;
+  std::string name;
+  bool nina001;
+};
+
+// Board 20 is the disk system's adapter, which no cartridge image names.
+std::vector<Refusal> unbuilt_boards() {
+  std::vector<Refusal> refusals;
+  for (const BoardEntry& board : board_table()) {
+    if (board.code == BoardCode::none && board.mapper != 20) refusals.push_back({board.mapper, board.name, false});
+    if (board.code == BoardCode::bnrom_only) refusals.push_back({board.mapper, "NINA-001", true});
+  }
+  return refusals;
+}
+
+TEST(UnbuiltBoards, ImagesAreRefusedWithTheBoardNamed) {
+  const std::vector<Refusal> refusals = unbuilt_boards();
+  ASSERT_FALSE(refusals.empty());
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.mapper);
+    const std::string path = temp_path("unbuilt-" + std::to_string(r.mapper) + ".nes");
+    write_file(path, minimal_image(r.mapper, r.nina001));
+    const CliResult result = run_cli({path, "--frames", "1"});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err, "cannot load selected ROM (invalid or unsupported cartridge)\nboard " +
+                              std::to_string(r.mapper) + " (" + r.name + ") is not supported by this build\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+// The other side of the table: every board it calls built loads from the same kind of image.
+TEST(UnbuiltBoards, BuiltBoardsLoad) {
+  for (const BoardEntry& board : board_table()) {
+    if (board.code == BoardCode::none) continue;
+    SCOPED_TRACE(board.mapper);
+    const std::vector<u8> image = minimal_image(board.mapper);
+    char reason[96] = "";
+    EXPECT_TRUE(load_cartridge(image.data(), image.size(), {}, reason)) << reason;
+    EXPECT_EQ(cart.board, board.mapper);
+  }
+}
+
+}  // namespace
+}  // namespace tw::test

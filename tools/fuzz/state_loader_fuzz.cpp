@@ -1,0 +1,151 @@
+// libFuzzer target for the save-state loader and the battery-save loader.
+//
+// A state that fails the header or the identity checks teaches nothing past them, so every input
+// starts from a valid state of a running machine and damages it: byte 0 picks the machine (board,
+// region, Zapper), byte 1 the loader, bytes 2-4 a length to cut the state to (0: keep it whole),
+// then records of five bytes: a section, a 24-bit offset into it and a byte XORed there. Offsets are
+// taken within the section, so the small records get as much attention as the 128 KiB of work RAM;
+// the section number one past the last stands for the whole state, headers included. A state the
+// loader takes is run for part of a frame, so a value that slipped through and reaches outside
+// memory shows up as an address error. For the battery loader the bytes after byte 1 are the file.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cart/cart_image.h"
+#include "cart/cartridge.h"
+#include "core/machine.h"
+#include "persist/battery_save.h"
+#include "persist/cyc_state.h"
+#include "run/frame_loop.h"
+
+namespace {
+
+using namespace tw;
+
+struct MachineKind {
+  u8 mapper;
+  u8 chr_8k;  // 0: CHR RAM
+  u8 flags6;  // battery bit
+};
+
+// NROM, MMC1 with CHR RAM and battery RAM, UxROM, MMC3, MMC5 and MMC2: the boards with built code.
+constexpr MachineKind kMachines[] = {{0, 1, 0}, {1, 0, 0x02}, {2, 0, 0}, {4, 2, 0x02}, {5, 2, 0x02}, {9, 2, 0}};
+constexpr size_t kMachineCount = sizeof kMachines / sizeof kMachines[0];
+constexpr u64 kCyclesAfterLoad = 8000;
+
+// Rendering, NMI, all sound channels with the DMC, OAM DMA from $0200 at every NMI, and a counter
+// that moves sprite 0. Every vector points at its start, $E000.
+const u8 kBusyCode[] = {0xA9, 0x80, 0x8D, 0x00, 0x20, 0xA9, 0x1E, 0x8D, 0x01, 0x20, 0xA9, 0x02, 0x8D, 0x14,
+                        0x40, 0xA9, 0x1F, 0x8D, 0x15, 0x40, 0xE6, 0x10, 0xA5, 0x10, 0x8D, 0x00, 0x02, 0x4C,
+                        0x14, 0xE0};
+
+std::vector<u8> image_of(const MachineKind& kind) {
+  constexpr size_t kPrgSize = 4 * 16384;
+  std::vector<u8> image = {'N', 'E', 'S', 0x1A, 4, kind.chr_8k, u8((kind.mapper & 0x0F) << 4 | kind.flags6),
+                           u8(kind.mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<u8> prg(kPrgSize, 0xEA);
+  const size_t code = kPrgSize - 8192;
+  std::copy(std::begin(kBusyCode), std::end(kBusyCode), prg.begin() + long(code));
+  for (size_t vector = kPrgSize - 6; vector < kPrgSize; vector += 2) {
+    prg[vector] = 0x00;
+    prg[vector + 1] = 0xE0;
+  }
+  image.insert(image.end(), prg.begin(), prg.end());
+  for (size_t i = 0; i < size_t(kind.chr_8k) * 8192; ++i) image.push_back(u8(i * 13));
+  return image;
+}
+
+struct Span {
+  size_t at;
+  size_t length;
+};
+
+// The data of every section of a valid state, then the whole state.
+std::vector<Span> spans_of(const std::vector<u8>& state) {
+  std::vector<Span> spans;
+  auto le32 = [&](size_t at) { return u32(state[at] | state[at + 1] << 8 | state[at + 2] << 16 | u32(state[at + 3]) << 24); };
+  for (size_t at = 32; at + 8 <= state.size(); at += 8 + le32(at + 4))
+    if (le32(at + 4) != 0) spans.push_back({at + 8, le32(at + 4)});
+  spans.push_back({0, state.size()});
+  return spans;
+}
+
+// The machine an input asks for, powered on and a few frames in; its valid state is made once.
+struct Machine {
+  std::vector<u8> image;
+  std::vector<u8> state;
+  std::vector<Span> spans;
+};
+Machine machines[kMachineCount * 4];
+int loaded_machine = -1;
+
+const Machine& start_machine(u8 choice) {
+  const int index = int(choice % (kMachineCount * 4));
+  const MachineKind& kind = kMachines[size_t(index) / 4];
+  const bool pal = index & 1;
+  const bool with_zapper = index & 2;
+  Machine& machine = machines[index];
+  if (machine.image.empty()) machine.image = image_of(kind);
+  if (loaded_machine != index) {
+    if (!load_cartridge(machine.image.data(), machine.image.size())) __builtin_trap();
+    set_region(pal ? kPal : kNtsc);
+    set_zapper_port(with_zapper ? 1 : 0);
+    loaded_machine = index;
+  }
+  power_on(pal ? 4 : 1);
+  prepare_frames();
+  if (machine.state.empty()) {
+    for (int frame_number = 0; frame_number < 3; ++frame_number) run_frame();
+    char error[160];
+    if (!save_state_to_memory(machine.state, error)) __builtin_trap();
+    machine.spans = spans_of(machine.state);
+    power_on(pal ? 4 : 1);
+    prepare_frames();
+  }
+  return machine;
+}
+
+size_t u24(const u8* p) { return size_t(p[0]) | size_t(p[1]) << 8 | size_t(p[2]) << 16; }
+
+void fuzz_state(u8 choice, const u8* data, size_t size) {
+  const Machine& machine = start_machine(choice);
+  std::vector<u8> state = machine.state;
+  const size_t cut = size >= 3 ? u24(data) : 0;
+  for (size_t at = 3; at + 5 <= size; at += 5) {
+    const Span& span = machine.spans[data[at] % machine.spans.size()];
+    state[span.at + u24(data + at + 1) % span.length] ^= data[at + 4];
+  }
+  if (cut != 0 && cut < state.size()) state.resize(cut);
+  char error[160];
+  if (!load_state_from_memory(state.data(), state.size(), error)) return;
+  const u64 until = hw.cycles + kCyclesAfterLoad;
+  while (hw.cycles < until) step();
+}
+
+void fuzz_battery_save(u8 choice, const u8* data, size_t size) {
+  static const std::string path = "/tmp/state_loader_fuzz-" + std::to_string(::getpid()) + ".sav";
+  start_machine(choice);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  const bool loaded = load_save_file(path.c_str(), 0);
+  ::unlink(path.c_str());
+  if (loaded) power_on(0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  if (data[1] & 1)
+    fuzz_battery_save(data[0], data + 2, size - 2);
+  else
+    fuzz_state(data[0], data + 2, size - 2);
+  return 0;
+}

@@ -400,16 +400,6 @@ std::string merged_text(const Settings& record, std::string_view original) {
   return out;
 }
 
-// The folder of the running executable, or "." when it cannot be found.
-std::string program_folder() {
-  char executable[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-  if (length <= 0) return ".";
-  const std::string path(executable, size_t(length));
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The settings file of this run.
 struct SettingsFile {
   std::string path;  // empty: no settings file

@@ -144,7 +144,7 @@ void save_screenshot(WindowLoop& loop) {
   std::fflush(stdout);
 }
 
-void load_state(const WindowOptions& options) {
+void load_state_into_window(const WindowOptions& options) {
   if (!load_state_slot(options.image_path, game_window.frame_number)) return;
   game_window.frame_number = i32(frame.frames);
   presentation_frame_ended();  // the picture is composed again from the loaded machine
@@ -161,7 +161,7 @@ bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
     save_settings();
   }
   if (pressed(kShortcutSaveState)) save_state_slot(loop.options->image_path, game_window.frame_number);
-  if (pressed(kShortcutLoadState)) load_state(*loop.options);
+  if (pressed(kShortcutLoadState)) load_state_into_window(*loop.options);
   if (pressed(kShortcutScreenshot)) save_screenshot(loop);
   for (int s = 0; s < kShortcutCount; ++s) loop.held[s] = down[s];
   return down[kShortcutFastForward];

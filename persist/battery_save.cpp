@@ -18,16 +18,6 @@ namespace {
 
 bool no_path(const char* path) { return path == nullptr || *path == '\0'; }
 
-// The folder of the running executable, or "." when it cannot be found.
-std::string program_folder() {
-  char executable[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-  if (length <= 0) return ".";
-  const std::string path(executable, size_t(length));
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 bool default_save_path(const std::string& image_path, const char* extension, std::string& path) {

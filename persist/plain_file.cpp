@@ -81,6 +81,15 @@ std::FILE* open_output_file(const char* path, bool binary) {
   return file;
 }
 
+std::string program_folder() {
+  char executable[4096];
+  const ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+  if (length <= 0) return ".";
+  const std::string path(executable, size_t(length));
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool close_output_file(std::FILE* file) {
   const bool written = std::fflush(file) == 0 && !std::ferror(file);
   return std::fclose(file) == 0 && written;

@@ -4,6 +4,7 @@
 // size limit, and an output that would block (a FIFO nobody reads) is refused at once.
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/types.h"
@@ -20,6 +21,10 @@ const char* file_error_text(FileError error);
 
 // Opens an output for writing ("w" or "wb" semantics: created, truncated), or nullptr.
 std::FILE* open_output_file(const char* path, bool binary);
+
+// The folder of the running executable, or "." when it cannot be found: files that live beside the
+// program (saves, settings) are found there whatever the working directory.
+std::string program_folder();
 
 // Flushes and closes; false when any write to the stream or the close itself failed.
 bool close_output_file(std::FILE* file);

@@ -346,6 +346,24 @@ TEST_F(SettingsFileOnDisk, UnreadableFileIsNeverReplaced) {
   EXPECT_EQ(std::filesystem::file_size(large), (2u << 20) + 26);
 }
 
+// keybinds.ini beside the program still gives the Zapper options that config.ini does not set.
+TEST_F(SettingsFileOnDisk, ZapperOptionsFallBackToKeybindsBesideTheProgram) {
+  const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  EXPECT_EQ(default_config_path(), folder + "/config.ini");
+  const std::string keybinds = folder + "/keybinds.ini";
+  ASSERT_FALSE(std::filesystem::exists(keybinds));
+  write_text(keybinds, "[Zapper]\nMouse = off\nCrosshair = off\n[Display]\nWindowScale = 7\n");
+  const std::string config = path("config.ini");
+  write_text(config, "[Zapper]\nCrosshair = on\n");
+  EXPECT_TRUE(open_settings_file(config));
+  std::filesystem::remove(keybinds);
+  EXPECT_EQ(settings.zapper_mouse, 0);
+  EXPECT_EQ(settings.crosshair, 1);
+  EXPECT_EQ(settings.window_scale, 3);
+  EXPECT_TRUE(save_settings());
+  EXPECT_EQ(read_text_file(config), "[Zapper]\nCrosshair = on\n");  // taken over, not a change
+}
+
 TEST_F(SettingsFileOnDisk, WriteThatFailsSaysSoAndKeepsGoing) {
   const std::string config = path("no-such-folder") + "/config.ini";
   const std::string warnings = stderr_of([&] { EXPECT_TRUE(open_settings_file(config)); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
+#include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "core/machine.h"
 
@@ -31,11 +32,7 @@ double low_pass_alpha(double hz, double dt) { return dt / (rc_of(hz) + dt); }
 // Famicom boards with sound of their own, and the disk system, were built around the Famicom's
 // output path.
 bool board_prefers_famicom_stage() {
-  if (cart.is_disk) return true;
-  switch (cart.board) {
-    case 19: case 20: case 24: case 26: case 85: return true;
-    default: return false;
-  }
+  return cart.is_disk || board_has(kFamicomAudioStage);
 }
 
 bool famicom_stage_chosen() {

@@ -528,15 +528,15 @@ bool metadata_fingerprint_matches(u32 expected, bool pal) {
 SaveRegionLayout save_region_layout(int region) {
   SaveRegionLayout layout{};
   const CartridgeHeader& h = cart.header;
-  switch (cart.board) {
-    case 16: case 159:
+  switch (current_board().save) {
+    case SaveRegions::eeprom:
       if (region == 0) layout.pieces[0] = {cart.eeprom_main.data, cart.eeprom_main.size};
       return layout;
-    case 157:
+    case SaveRegions::datach:
       if (region == 0) layout.pieces[0] = {cart.eeprom_second.data, cart.eeprom_second.size};
       if (region == 1) layout.pieces[0] = {cart.eeprom_main.data, cart.eeprom_main.size};
       return layout;
-    default:
+    case SaveRegions::work_ram:
       break;
   }
   if (region != 0) return layout;

@@ -3,11 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cart/boards/discrete.h"
-#include "cart/boards/mmc1.h"
-#include "cart/boards/mmc2_mmc4.h"
-#include "cart/boards/mmc3.h"
-#include "cart/boards/mmc5.h"
+#include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "core/field_table.h"
@@ -18,62 +14,6 @@
 namespace tw {
 
 namespace {
-
-bool board_watches_ppu_bus(u16 board) {
-  switch (board) {
-    case 1: case 4: case 48: case 64: case 96: case 118: case 119: case 153: case 155: case 157:
-    case 158:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Konami VRC2 boards have no IRQ counter: board 22 always, 23 and 25 when submapper 3 says so.
-bool board_is_vrc2(u16 board, u8 submapper) {
-  return board == 22 || ((board == 23 || board == 25) && submapper == 3);
-}
-
-bool board_counts_cpu_cycles(u16 board, u8 submapper) {
-  switch (board) {
-    case 5: case 16: case 18: case 19: case 24: case 26: case 40: case 48: case 64: case 65: case 67:
-    case 69: case 73: case 85: case 153: case 157: case 158: case 159:
-      return true;
-    case 21: case 23: case 25:
-      return !board_is_vrc2(board, submapper);
-    default:
-      return false;
-  }
-}
-
-// Boards whose EEPROM stands where other boards have work RAM.
-bool board_has_eeprom(u16 board) { return board == 16 || board == 157 || board == 159; }
-
-bool board_hashes_pattern_latch(u16 board) { return board == 9 || board == 10 || board == 96; }
-
-bool board_hashes_vrc_fields(u16 board) {
-  switch (board) {
-    case 16: case 21: case 22: case 23: case 24: case 25: case 26: case 40: case 65: case 67: case 73:
-    case 80: case 82: case 85: case 153: case 157: case 159: case 207: case 552:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool board_dumps_vrc_fields(u16 board) {
-  switch (board) {
-    case 16: case 21: case 22: case 23: case 24: case 25: case 26: case 40: case 65: case 67: case 73:
-    case 85: case 153: case 157: case 159:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool board_hashes_eeproms(u16 board) {
-  return board == 16 || board == 153 || board == 157 || board == 159;
-}
 
 u32 prg_page_mask() { return cart.prg_pages - 1; }
 u32 chr_page_mask() { return cart.chr_pages - 1; }
@@ -101,21 +41,14 @@ void board_power_on() {
     close_prg_windows();
     return;
   }
-  switch (cart.board) {
-    case 0: case 2: case 3: case 7: case 13: case 34: case 66: case 94: discrete_power_on(); break;
-    case 1: case 155: mmc1_power_on(); break;
-    case 4: case 118: case 119: mmc3_power_on(); break;
-    case 5: mmc5_power_on(); break;
-    case 9: case 10: mmc2_mmc4_power_on(); break;
-    default: break;
-  }
+  if (const auto power_on = current_family().power_on) power_on();
 }
 
 void reset_work_ram() {
   const bool has_nvram = cart.header.prg_nvram_size != 0;
   const size_t volatile_part = has_nvram ? cart.header.prg_ram_size : sizeof cart.wram;
   std::memset(cart.wram, 0, volatile_part < sizeof cart.wram ? volatile_part : sizeof cart.wram);
-  const u8 present = cart.wram_size != 0 && !board_has_eeprom(cart.board);
+  const u8 present = cart.wram_size != 0 && !board_has(kEepromForWorkRam);
   cart.wram_enabled = cart.wram_readable = cart.wram_writable = present;
   cart.wram_offset = 0;
 }
@@ -146,30 +79,14 @@ void wram_window_write(u16 address, u8 value) {
 
 // Board registers and ports in $4020-$7FFF; true when the board answered.
 bool board_read(u16 address, u8& value) {
-  switch (cart.board) {
-    case 5: return mmc5_read(address, value);
-    default: return false;
-  }
-}
-
-// Boards whose registers fill $8000-$FFFF and nothing below.
-bool prg_space_register_write(void (*write)(u16, u8), u16 address, u8 value) {
-  if (address < 0x8000) return false;
-  write(address, value);
-  return true;
+  const auto read = current_family().read;
+  return read && read(address, value);
 }
 
 // Board registers; true when the board claimed the write.
 bool board_write(u16 address, u8 value) {
-  switch (cart.board) {
-    case 1: case 155: return prg_space_register_write(mmc1_write, address, value);
-    case 2: case 3: case 7: case 13: case 34: case 66: case 94:
-      return prg_space_register_write(discrete_write, address, value);
-    case 4: case 118: case 119: return prg_space_register_write(mmc3_write, address, value);
-    case 5: return mmc5_write(address, value);
-    case 9: case 10: return prg_space_register_write(mmc2_mmc4_write, address, value);
-    default: return false;
-  }
+  const auto write = current_family().write;
+  return write && write(address, value);
 }
 
 u32 wram_prg_window_index(u32 entry, u16 address) {
@@ -185,40 +102,25 @@ u16 mirroring_page(u16 address) {
   }
 }
 
-// MMC5 among them: its nametable map picks the RAM page per quadrant.
-bool board_drives_ciram_a10(u16 board) {
-  switch (board) {
-    case 5: case 19: case 24: case 26: case 95: case 118: case 158: case 207:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// MMC1 in 4 KiB CHR mode with more than 256 KiB PRG takes PRG A18 from whichever CHR register
-// the PPU is fetching through; board 153 does the same from the low bit of its CHR registers.
 bool prg_follows_ppu_fetches() {
   const auto& r = cart.regs;
-  switch (cart.board) {
-    case 1: case 155:
+  switch (current_board().prg_rule) {
+    case PpuPrgRule::none:
+      return false;
+    case PpuPrgRule::mmc1_chr_a18:
       return cart.prg_size > 256 * 1024 && (r.ctrl & 0x10) && ((r.chr0 ^ r.chr1) & 0x10);
-    case 153: {
+    case PpuPrgRule::chr_low_bit_a18: {
       const u8 bit = r.reg[0] & 1;
       return cart.prg_size > 256 * 1024 &&
              ((r.reg[1] & 1) != bit || (r.reg[2] & 1) != bit || (r.reg[3] & 1) != bit);
     }
-    default:
-      return false;
   }
+  return false;
 }
 
 bool mmc3_trace_enabled() {
   static const bool enabled = std::getenv("CYC_MMC3_TRACE") != nullptr;
   return enabled;
-}
-
-bool board_traces_a12_counter(u16 board) {
-  return board == 4 || board == 118 || board == 119 || board == 48;
 }
 
 void clock_a12_counter(u16 ppu_address) {
@@ -229,7 +131,7 @@ void clock_a12_counter(u16 ppu_address) {
     --r.irq_counter;
   r.irq_reload = 0;
   if (r.irq_counter == 0 && r.irq_enable) r.irq_out = 1;
-  if (board_traces_a12_counter(cart.board) && mmc3_trace_enabled())
+  if (board_has(kMmc3A12Counter) && mmc3_trace_enabled())
     std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", frame.frames,
                  unsigned(ppu_scanline()), unsigned(ppu_dot()), r.irq_counter, r.irq_out,
                  ppu_address);
@@ -255,10 +157,18 @@ u32 chr_index(u16 address) {
 
 // --- Reset, hash, state text --------------------------------------------------------------------
 
+u32 internal_ram_size() { return current_board().internal_ram; }
+
 u32 battery_internal_ram_size() {
   const CartridgeHeader& h = cart.header;
-  if (cart.board == 5 && (h.battery || h.prg_nvram_size)) return sizeof cart.internal_ram;
-  if (cart.board == 19 && (h.battery || h.submapper == 1)) return 128;
+  const BoardEntry& board = current_board();
+  switch (board.internal_ram_battery) {
+    case InternalRamBattery::never: return 0;
+    case InternalRamBattery::battery_or_nvram:
+      return h.battery || h.prg_nvram_size ? board.internal_ram : 0;
+    case InternalRamBattery::battery_or_submapper1:
+      return h.battery || h.submapper == 1 ? board.internal_ram : 0;
+  }
   return 0;
 }
 
@@ -272,8 +182,9 @@ void board_reset() {
   std::memset(cart.prg_off, 0, sizeof cart.prg_off);
   std::memset(cart.chr_off, 0, sizeof cart.chr_off);
   cart.chr_ciram = 0;
-  cart.watches_ppu_bus = board_watches_ppu_bus(cart.board);
-  cart.cpu_clock = board_counts_cpu_cycles(cart.board, cart.header.submapper);
+  cart.watches_ppu_bus = board_has(kWatchesPpuBus);
+  cart.cpu_clock = board_has(kCpuCycleHook) &&
+                   !(board_has(kNoCycleHookOnSubmapper3) && cart.header.submapper == 3);
   cart.mirroring = cart.header.vertical_mirroring;
   reset_work_ram();
   reset_eeprom_lines(cart.eeprom_main);
@@ -284,11 +195,10 @@ void board_reset() {
 u64 board_hash_step(u64 h) {
   u64 b = horner_field_values(kCartWindowFields, &cart);
   b = horner_field_values(kCommonRegisterFields, &cart.regs, b);
-  if (board_hashes_pattern_latch(cart.board))
-    b = horner_field_values(kPatternLatchFields, &cart.regs, b);
-  if (board_hashes_vrc_fields(cart.board)) b = horner_field_values(kVrcFields, &cart.regs, b);
-  if (cart.board == 5) b = horner_field_values(kMmc5Fields, &cart.regs.mmc5, b);
-  if (board_hashes_eeproms(cart.board)) {
+  if (board_has(kHashPatternLatch)) b = horner_field_values(kPatternLatchFields, &cart.regs, b);
+  if (board_has(kHashVrcFields)) b = horner_field_values(kVrcFields, &cart.regs, b);
+  if (const auto hash_step = current_family().hash_step) b = hash_step(b);
+  if (board_has(kHashEeproms)) {
     b = horner_bytes(&cart.eeprom_main, sizeof cart.eeprom_main, b);
     b = horner_bytes(&cart.eeprom_second, sizeof cart.eeprom_second, b);
   }
@@ -296,9 +206,8 @@ u64 board_hash_step(u64 h) {
 }
 
 void write_board_state_lines(std::FILE* out) {
-  if (board_dumps_vrc_fields(cart.board)) write_field_lines(out, "cart.", kVrcFields, &cart.regs);
-  if (cart.board == 9 || cart.board == 10)
-    write_field_lines(out, "cart.", kPatternLatchFields, &cart.regs);
+  if (board_has(kDumpVrcFields)) write_field_lines(out, "cart.", kVrcFields, &cart.regs);
+  if (const auto state_lines = current_family().state_lines) state_lines(out);
   write_field_lines(out, "cart.", kCartWindowFields, &cart);
   write_field_lines(out, "cart.", kCommonRegisterFields, &cart.regs);
 }
@@ -321,10 +230,7 @@ bool prg_window_read(u16 address, u8& value) {
 }
 
 void cart_read_notify(u16 address, u8 value) {
-  switch (cart.board) {
-    case 5: mmc5_read_notify(address, value); break;
-    default: break;
-  }
+  if (const auto read_notify = current_family().read_notify) read_notify(address, value);
 }
 
 void cart_write(u16 address, u8 value) {
@@ -333,17 +239,12 @@ void cart_write(u16 address, u8 value) {
 }
 
 void cart_cpu_cycle() {
-  switch (cart.board) {
-    case 5: mmc5_cpu_cycle(); break;
-    default: break;
-  }
+  if (const auto cpu_cycle = current_family().cpu_cycle) cpu_cycle();
 }
 
 bool cart_irq() {
-  switch (cart.board) {
-    case 5: return mmc5_irq();
-    default: return cart.regs.irq_out != 0;
-  }
+  if (const auto irq = current_family().irq) return irq();
+  return cart.regs.irq_out != 0;
 }
 
 int cart_peek(u16 address) {
@@ -353,7 +254,7 @@ int cart_peek(u16 address) {
     return prg_window_read(address, value) ? value : -1;
   }
   if (address < 0x6000) return -1;
-  if (cart.board == 20) return cart.wram[address - 0x6000];
+  if (board_has(kFlatWorkRam)) return cart.wram[address - 0x6000];
   if (!cart.wram_enabled || cart.wram_size == 0) return -1;
   return cart.wram[wram_index(address)];
 }
@@ -371,19 +272,13 @@ bool native_prg_mapping_valid(u16 address) {
 // --- PPU side ---------------------------------------------------------------------------------
 
 void cart_ppu_bus(u16 address) {
-  switch (cart.board) {
-    case 1: case 155: mmc1_ppu_bus(address); break;
-    case 4: case 118: case 119: a12_counter_watch(address); break;
-    default: break;
-  }
+  if (const auto ppu_bus = current_family().ppu_bus) ppu_bus(address);
 }
 
 u8 cart_pattern_fetch(u16 address) {
-  switch (cart.board) {
-    case 5: return mmc5_pattern_fetch(address);
-    case 9: case 10: mmc2_mmc4_note_fetch(address); break;
-    default: break;
-  }
+  const BoardFamily& family = current_family();
+  if (family.pattern_fetch) return family.pattern_fetch(address);
+  if (family.note_fetch) family.note_fetch(address);
   if (cart.chr.empty()) return 0;
   return cart.chr[chr_index(address)];
 }
@@ -400,44 +295,29 @@ int ciram_pattern_index(u16 address) {
 }
 
 void cart_pattern_fetch_done(u8 strobe) {
-  switch (cart.board) {
-    case 5: mmc5_fetch_done(strobe); break;
-    case 9: case 10: mmc2_mmc4_fetch_done(strobe); break;
-    default: break;
-  }
+  if (const auto fetch_done = current_family().fetch_done) fetch_done(strobe);
 }
 
-void cart_ppu_data_read() {
-  switch (cart.board) {
-    default: break;
-  }
-}
+void cart_ppu_data_read() {}
 
 bool cart_nametable_read(u16 address, u8 strobe, u8& value) {
-  switch (cart.board) {
-    case 5: return mmc5_nametable_read(address, strobe, value);
-    default: return false;
-  }
+  const auto nametable_read = current_family().nametable_read;
+  return nametable_read && nametable_read(address, strobe, value);
 }
 
 bool cart_nametable_write(u16 address, u8 value) {
-  switch (cart.board) {
-    case 5: return mmc5_nametable_write(address, value);
-    default: return false;
-  }
+  const auto nametable_write = current_family().nametable_write;
+  return nametable_write && nametable_write(address, value);
 }
 
 u16 cart_nametable_page(u16 address) {
-  switch (cart.board) {
-    case 5: return mmc5_nametable_page(address);
-    case 118: return txsrom_nametable_page(address);
-    default: return mirroring_page(address);
-  }
+  if (const auto nametable_page = current_family().nametable_page) return nametable_page(address);
+  return mirroring_page(address);
 }
 
 u16 nametable_address(u16 address) {
   u16 page;
-  if (board_drives_ciram_a10(cart.board))
+  if (board_has(kDrivesCiramA10))
     page = cart_nametable_page(address);
   else if (cart.header.four_screen)
     page = address & 0xC00;

@@ -1,7 +1,7 @@
 #pragma once
 // Bank windows, work RAM, nametable mapping and board hooks over the shared cartridge record.
-// Every hook dispatches over cart.board with plain switch branches; board families add their
-// branches here and keep their register logic in cart/boards/<family>.cpp.
+// Every hook goes to the loaded board's family in the board table (cart/board_table.cpp); the
+// families keep their register logic in cart/boards/<family>.cpp.
 #include <cstdio>
 
 #include "core/types.h"
@@ -15,6 +15,8 @@ void board_reset();
 // Bytes of the internal RAM that the battery save file holds (from its start): MMC5's ExRAM on
 // battery boards, Namco 163's sound RAM with the battery flag or submapper 1; 0 otherwise.
 u32 battery_internal_ram_size();
+// Bytes of the board's own RAM (MMC5's ExRAM, Namco 163's sound RAM); 0 when it has none.
+u32 internal_ram_size();
 u64 board_hash_step(u64 h);
 void write_board_state_lines(std::FILE* out);
 

@@ -1,6 +1,7 @@
 #include "core/bus.h"
 
 #include "apu/apu.h"
+#include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "core/dma.h"
@@ -278,7 +279,7 @@ void write(u16 address, u8 value) {
 void dma_write(u16 address, u8 value) {
   if (bus_detail::observed) bus_detail::note_access(address, value, kCycleWrite);
   // MMC5 listens to the PPU and audio registers as well.
-  if (cart.board == 5 && address < 0x4020) cart_write(address, value);
+  if (address < 0x4020 && board_has(kHearsLowRegisters)) cart_write(address, value);
   // Stores into code that RAM views were compiled from reach the views before memory changes.
   if (address < 0x2000) {
     note_ram_store(address, value);

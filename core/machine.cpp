@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "apu/apu.h"
+#include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "core/field_table.h"
@@ -100,15 +101,7 @@ u8 power_on_ram_byte(u32 i) {
 
 }  // namespace
 
-bool board_takes_extra_scanlines() {
-  switch (cart.board) {
-    case 1: case 155:             // MMC1
-    case 4: case 118: case 119:   // MMC3
-      return true;
-    default:
-      return false;
-  }
-}
+bool board_takes_extra_scanlines() { return board_has(kExtraScanlines); }
 
 const RegionConstants& region_constants() {
   return region.region == kPal ? kPalConstants : kNtscConstants;

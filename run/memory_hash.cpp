@@ -1,6 +1,7 @@
 #include "run/memory_hash.h"
 
 #include "cart/cartridge.h"
+#include "cart/mapper.h"
 #include "core/hashes.h"
 #include "core/machine.h"
 #include "ppu/ppu.h"
@@ -27,9 +28,8 @@ Block work_ram() { return {cart.wram, cart.wram_size}; }
 
 // MMC5 ExRAM and the Namco 163 sound RAM are the boards' own memories worth comparing.
 Block board_internal_ram() {
-  if (cart.board == 5) return {cart.internal_ram, 1024};
-  if (cart.board == 19) return {cart.internal_ram, 128};
-  return {nullptr, 0};
+  const u32 size = internal_ram_size();
+  return size ? Block{cart.internal_ram, size} : Block{nullptr, 0};
 }
 
 u64 combine_each_byte(u64 h, const u8* data, size_t length) {

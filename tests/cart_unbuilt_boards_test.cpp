@@ -84,5 +84,25 @@ TEST(UnbuiltBoards, BuiltBoardsLoad) {
   }
 }
 
+// The hooks come from the row: a built board without a family would load and then do nothing,
+// and a lookup by number that misses a row would run a listed board without its traits.
+TEST(UnbuiltBoards, RowsCarryTheirFamily) {
+  for (const BoardEntry& board : board_table()) {
+    SCOPED_TRACE(board.mapper);
+    EXPECT_EQ(&board_row(board.mapper), &board);
+    if (board.code == BoardCode::none) {
+      EXPECT_EQ(board.family, nullptr);
+    } else {
+      ASSERT_TRUE(board.family && board.family->power_on);
+    }
+  }
+  for (u16 unlisted : {u16(6), u16(551), u16(4095), u16(4096), u16(0xFFFF)}) {
+    SCOPED_TRACE(unlisted);
+    EXPECT_EQ(board_row(unlisted).name, nullptr);
+    EXPECT_EQ(board_row(unlisted).family, nullptr);
+    EXPECT_EQ(board_row(unlisted).flags, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -1,6 +1,7 @@
 #include "cart/boards/mmc2_mmc4.h"
 
 #include "cart/cartridge.h"
+#include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
 
 namespace tw {
@@ -92,6 +93,10 @@ void mmc2_mmc4_fetch_done(u8 strobe) {
   if (strobe || !r.pattern_pending) return;
   r.pattern_pending = 0;
   apply_latch(r.pattern_addr);
+}
+
+void mmc2_mmc4_state_lines(std::FILE* out) {
+  write_field_lines(out, "cart.", kPatternLatchFields, &cart.regs);
 }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cart/cartridge.h"
+#include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
 #include "core/machine.h"
 
@@ -527,5 +528,7 @@ bool mmc5_nametable_write(u16 address, u8 value) {
 }
 
 u16 mmc5_nametable_page(u16 address) { return quadrant_source(address) == 1 ? 0x400 : 0; }
+
+u64 mmc5_hash_step(u64 h) { return horner_field_values(kMmc5Fields, &cart.regs.mmc5, h); }
 
 }  // namespace tw

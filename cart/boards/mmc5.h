@@ -30,4 +30,6 @@ bool mmc5_nametable_write(u16 address, u8 value);
 // Nametable RAM page (0 or 0x400) of a quadrant mapped to nametable RAM.
 u16 mmc5_nametable_page(u16 address);
 
+u64 mmc5_hash_step(u64 h);
+
 }  // namespace tw

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "cart/board_table.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
@@ -106,7 +107,7 @@ unsigned run_operation(Control& control) {
   unsigned sum = 0;
   switch (op & 7) {
     case 0: case 1:
-      if (address >= 0x4020 || cart.board == 5) cart_write(address, value);
+      if (address >= 0x4020 || board_has(kHearsLowRegisters)) cart_write(address, value);
       break;
     case 2: {
       u8 read = value;

@@ -132,8 +132,11 @@ void fuzz_battery_save(u8 choice, const u8* data, size_t size) {
   start_machine(choice);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return;
-  std::fwrite(data, 1, size, file);
-  std::fclose(file);
+  const bool written = std::fwrite(data, 1, size, file) == size;
+  if (std::fclose(file) != 0 || !written) {
+    ::unlink(path.c_str());  // a partial file would test the loader on other bytes than these
+    return;
+  }
   const bool loaded = load_save_file(path.c_str(), 0);
   ::unlink(path.c_str());
   if (loaded) power_on(0);

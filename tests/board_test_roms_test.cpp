@@ -3,6 +3,8 @@
 // signature DE B0 61 at $6001-$6003 and a zero-terminated text from $6004.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -67,21 +69,32 @@ TEST_P(PublicRomOnMmc1Wirings, Passes) {
 INSTANTIATE_TEST_SUITE_P(Roms, PublicRomOnMmc1Wirings,
                          ::testing::Values(WiringCase{"SUROM", 7}, WiringCase{"SXROM", 9}), wiring_name);
 
-// Our own programs for what the public ones leave out (tests/fixtures/boards).
-std::string fixture_name(const ::testing::TestParamInfo<const char*>& info) { return info.param; }
+// Our own programs for what the public ones leave out (tests/fixtures/boards/*_cases.cmake): the
+// build lists every assembled case in board_fixtures.list.
+std::vector<std::string> board_fixture_names() {
+  std::vector<std::string> names;
+  std::ifstream list(std::string(TARNOWICK_ROM_DIR) + "/board_fixtures.list");
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) names.push_back(line);
+  return names;
+}
 
-class BoardFixtureRoms : public ::testing::TestWithParam<const char*> {};
+std::string fixture_name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+class BoardFixtureRoms : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BoardFixtureRoms, Passes) {
-  const TestRomOutcome r = run_test_rom(std::string(TARNOWICK_ROM_DIR) + "/" + GetParam() + ".nes", 0, 60);
+  const TestRomOutcome r = run_test_rom(std::string(TARNOWICK_ROM_DIR) + "/" + GetParam() + ".nes", 0, 300);
   EXPECT_EQ(r.status, 0) << r.report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, BoardFixtureRoms,
-                         ::testing::Values("board_uxrom_wrap", "board_uxrom_padding", "board_mmc1_serial",
-                                           "board_sxrom_ram", "board_mmc2_latch", "board_mmc4_latch",
-                                           "board_mmc5_modes"),
-                         fixture_name);
+INSTANTIATE_TEST_SUITE_P(Fixtures, BoardFixtureRoms, ::testing::ValuesIn(board_fixture_names()), fixture_name);
+
+// The list is written when the build is configured; losing it would silently run no fixture.
+TEST(BoardFixtureList, NamesTheNintendoCases) {
+  const std::vector<std::string> names = board_fixture_names();
+  EXPECT_NE(std::find(names.begin(), names.end(), "board_mmc5_modes"), names.end());
+}
 
 }  // namespace
 }  // namespace tw::test

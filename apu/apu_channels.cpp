@@ -28,7 +28,7 @@ u8 sweep_control(int channel) { return apu.reg[channel * 4 + 1]; }
 void request_length_reload(int unit, u8 value) {
   if (!length_byte(unit, kLenEnabled)) return;
   length_byte(unit, kLenReloadPending) = 1;
-  length_byte(unit, kLenReloadValue) = kLengthTable[value >> 3];
+  length_byte(unit, kLenReloadValue) = length_count_for(value);
 }
 
 void write_pulse_register(int channel, int index, u8 value) {
@@ -171,6 +171,8 @@ void clock_noise_timer() {
 }
 
 }  // namespace
+
+u8 length_count_for(u8 value) { return kLengthTable[value >> 3]; }
 
 void write_tone_register(u16 address, u8 value) {
   const int index = address & 0xF;

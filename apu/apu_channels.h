@@ -9,6 +9,10 @@ void write_tone_register(u16 address, u8 value);
 // $4015 bits 0-3: a disabled unit loses its count at once.
 void set_length_units_enabled(u8 bits);
 
+// The length count a write of `value` to a channel's fourth register loads (bits 3-7 index the
+// table); cartridge sound units with length counters share it.
+u8 length_count_for(u8 value);
+
 // Quarter-frame clock: envelopes and the triangle's linear counter.
 void clock_envelopes_and_linear_counter();
 // Half-frame clock: both sweeps.

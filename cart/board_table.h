@@ -1,8 +1,8 @@
 #pragma once
-// The boards this system knows: mapper number, display name, how much of each this build runs,
-// the family whose functions drive it and the traits the rest of the machine asks about. Listing
-// and building are one table, so a listed board without code cannot slip through, and nothing
-// outside the cartridge names a board number.
+// The boards this system knows: mapper number, display name, the family whose functions drive it
+// and the traits the rest of the machine asks about. Listing and building are one table, so a
+// listed board without code cannot slip through, and nothing outside the cartridge names a board
+// number.
 #include <cstdio>
 #include <span>
 
@@ -10,12 +10,6 @@
 #include "core/types.h"
 
 namespace tw {
-
-enum class BoardCode : u8 {
-  none,        // listed, no code yet: images of it are refused
-  built,
-  bnrom_only,  // board 34: the BNROM latch; the NINA-001 wiring has no code yet
-};
 
 // One family of boards: the chip and the wirings around it. Null hooks do what a board without
 // that hook does (see cart/mapper.h for when each one runs).
@@ -33,12 +27,17 @@ struct BoardFamily {
   u8 (*pattern_fetch)(u16 address) = nullptr;  // replaces the CHR read
   void (*note_fetch)(u16 address) = nullptr;   // watches the fetch, CHR memory answers
   void (*fetch_done)(u8 strobe) = nullptr;
+  void (*ppu_data_read)() = nullptr;  // each $2007 read
   bool (*nametable_read)(u16 address, u8 strobe, u8& value) = nullptr;
   bool (*nametable_write)(u16 address, u8 value) = nullptr;
   u16 (*nametable_page)(u16 address) = nullptr;  // null: the mirroring register
+  // Whether the work RAM chip answers at an address of $6000-$7FFF; null: everywhere.
+  bool (*wram_decodes)(u16 address) = nullptr;
   // The family's own records, after the shared register groups.
   u64 (*hash_step)(u64 h) = nullptr;
   void (*state_lines)(std::FILE* out) = nullptr;
+  // The cartridge's sound unit: its analogue value this CPU cycle; null for a board without one.
+  double (*audio_sample)() = nullptr;
 };
 
 // Traits of a board.
@@ -57,6 +56,7 @@ enum BoardFlag : u32 {
   kHashVrcFields = 1u << 11,
   kDumpVrcFields = 1u << 12,
   kHashEeproms = 1u << 13,
+  kFmSoundCore = 1u << 14,              // its FM core's state rides in save states of its own
 };
 
 // What the battery save file holds.
@@ -83,8 +83,7 @@ enum class PpuPrgRule : u8 {
 struct BoardEntry {
   u16 mapper;
   const char* name;
-  BoardCode code;
-  const BoardFamily* family;  // null while the board has no code
+  const BoardFamily* family;  // null only in the row of an unlisted mapper
   u32 flags = 0;
   SaveRegions save = SaveRegions::work_ram;
   u16 internal_ram = 0;  // bytes of the board's own RAM worth saving and comparing
@@ -104,7 +103,7 @@ struct Current {
   u16 mapper;
   u32 flags;
   const BoardEntry* row;
-  BoardFamily hooks;  // unbuilt boards have none
+  BoardFamily hooks;  // none for an unlisted mapper
 };
 extern Current current;
 void find_current();
@@ -116,7 +115,7 @@ inline const Current& current_for_cart() {
 
 // The row of the loaded board.
 inline const BoardEntry& current_board() { return *board_detail::current_for_cart().row; }
-// The loaded board's family; unbuilt boards get one with no hooks.
+// The loaded board's family; an unlisted mapper gets one with no hooks.
 inline const BoardFamily& current_family() { return board_detail::current_for_cart().hooks; }
 inline bool board_has(u32 flag) { return (board_detail::current_for_cart().flags & flag) != 0; }
 // Display name of a mapper, or nullptr when the board is not listed.
@@ -125,8 +124,4 @@ const char* board_name(u16 mapper);
 bool board_listed(u16 mapper);
 // Board 34 is the NINA-001 on submapper 1, or on submapper 0 with more than 8 KiB of CHR ROM.
 bool board34_is_nina001(const CartridgeHeader& header);
-// The name under which an image of a listed board is refused because this build has no code for
-// it; nullptr when the build runs it.
-const char* unbuilt_board_name(const CartridgeHeader& header);
-
 }  // namespace tw

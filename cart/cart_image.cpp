@@ -491,11 +491,6 @@ bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> da
   CartridgeHeader h;
   if (!identify_cartridge(data, length, h, database)) return false;
   if (!cartridge_supported(h)) return false;
-  if (const char* unbuilt = unbuilt_board_name(h)) {
-    std::snprintf(error.data(), error.size(), "board %u (%s) is not supported by this build",
-                  unsigned(h.mapper), unbuilt);
-    return false;
-  }
   return install_cartridge(data, h, error);
 }
 

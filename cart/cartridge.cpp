@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cart/boards/datach_barcode.h"
 #include "cart/cartridge_fields.h"
 
 namespace tw {
@@ -103,6 +104,91 @@ constexpr Field kMmc5Table[] = {
     TW_FIELD(M5, pcm_mode, 0x2086B, FieldText::none),
     TW_FIELD(M5, pcm_level, 0x2086C, FieldText::none),
     TW_FIELD(M5, pcm_irq, 0x2086D, FieldText::none),
+    TW_FIELD(M5, pulse_reg, 0x2086E, FieldText::none),
+    TW_FIELD(M5, pulse_timer, 0x20876, FieldText::none),
+    TW_FIELD(M5, pulse_step, 0x2087A, FieldText::none),
+    TW_FIELD(M5, pulse_length, 0x2087C, FieldText::none),
+    TW_FIELD(M5, pulse_env_start, 0x2087E, FieldText::none),
+    TW_FIELD(M5, pulse_env_divider, 0x20880, FieldText::none),
+    TW_FIELD(M5, pulse_env_decay, 0x20882, FieldText::none),
+    TW_FIELD(M5, sound_enable, 0x20884, FieldText::none),
+    TW_FIELD(M5, frame_divider, 0x20885, FieldText::none),
+};
+
+// The Namco 163/175/340 block with the sound unit's prescaler and output.
+using N163 = Namco163State;
+constexpr Field kNamco163Table[] = {
+    TW_FIELD(N163, chr, 0x20980, FieldText::none),
+    TW_FIELD(N163, nametable, 0x20988, FieldText::none),
+    TW_FIELD(N163, prg, 0x2098C, FieldText::none),
+    TW_FIELD(N163, ram_enable, 0x2098F, FieldText::none),
+    TW_FIELD(N163, write_protect, 0x20990, FieldText::none),
+    TW_FIELD(N163, sound_address, 0x20991, FieldText::none),
+    TW_FIELD(N163, auto_increment, 0x20992, FieldText::none),
+    TW_FIELD(N163, channel_cursor, 0x20993, FieldText::none),
+    TW_FIELD(N163, irq_counter, 0x20994, FieldText::none),
+    TW_FIELD(N163, sound_prescaler, 0x20996, FieldText::none),
+    TW_FIELD(N163, sound_output, 0x20998, FieldText::none),
+};
+
+// The FME-7 and 5B block. The state text has its own line layout (cart/boards/sunsoft_fme7.cpp).
+constexpr Field kFme7Table[] = {
+    TW_FIELD(Fme7State, command, 0x209CA, FieldText::none),
+    TW_FIELD(Fme7State, chr, 0x209CB, FieldText::none),
+    TW_FIELD(Fme7State, prg, 0x209D3, FieldText::none),
+    TW_FIELD(Fme7State, mirror, 0x209D7, FieldText::none),
+    TW_FIELD(Fme7State, irq_ctrl, 0x209D8, FieldText::none),
+    TW_FIELD(Fme7State, counter, 0x209D9, FieldText::none),
+    TW_FIELD(Fme7State, sound_address, 0x209DB, FieldText::none),
+    TW_FIELD(Fme7State, sound_reg, 0x209DC, FieldText::none),
+    TW_FIELD(Fme7State, env, 0x209EC, FieldText::none),
+    TW_FIELD(Fme7State, up, 0x209ED, FieldText::none),
+    TW_FIELD(Fme7State, hold, 0x209EE, FieldText::none),
+    TW_FIELD(Fme7State, count, 0x209EF, FieldText::none),
+    TW_FIELD(Fme7State, lfsr, 0x209F1, FieldText::none),
+    TW_FIELD(Fme7State, tone_counter, 0x209F5, FieldText::none),
+    TW_FIELD(Fme7State, tone_bits, 0x209FB, FieldText::none),
+    TW_FIELD(Fme7State, sound_prescaler, 0x209FC, FieldText::none),
+    TW_FIELD(Fme7State, noise_toggle, 0x209FD, FieldText::none),
+    TW_FIELD(Fme7State, noise_counter, 0x209FE, FieldText::none),
+};
+
+// VRC6 sound. The channel lines of the state text have their own layout
+// (cart/boards/vrc6_audio.cpp).
+constexpr Field kVrc6AudioTable[] = {
+    TW_FIELD(Vrc6AudioState, control, 0x2097F, FieldText::decimal),
+    TW_FIELD(Vrc6AudioState, accumulator, 0x2097E, FieldText::decimal),
+    TW_FIELD(Vrc6AudioState, ch_reg, 0x2096C, FieldText::none),
+    TW_FIELD(Vrc6AudioState, timer, 0x20975, FieldText::none),
+    TW_FIELD(Vrc6AudioState, step, 0x2097B, FieldText::none),
+};
+
+// VRC7 sound; its registers are listed as "reg%02X" lines (cart/boards/vrc7_audio.cpp).
+constexpr Field kVrc7AudioTable[] = {
+    TW_FIELD(Vrc7AudioState, address, 0x20A40, FieldText::hex),
+    TW_FIELD(Vrc7AudioState, phase, 0x20A48, FieldText::decimal),
+    TW_FIELD(Vrc7AudioState, output, 0x20A50, FieldText::decimal),
+    TW_FIELD(Vrc7AudioState, reg, 0x20A00, FieldText::none),
+};
+
+// The Jaleco SS88006 block.
+using Ss = Ss88006State;
+constexpr Field kSs88006Table[] = {
+    TW_FIELD(Ss, prg, 0x2099A, FieldText::none),
+    TW_FIELD(Ss, chr, 0x2099D, FieldText::none),
+    TW_FIELD(Ss, ram_control, 0x209A5, FieldText::none),
+    TW_FIELD(Ss, irq_reload, 0x209A6, FieldText::none),
+    TW_FIELD(Ss, irq_counter, 0x209AA, FieldText::none),
+    TW_FIELD(Ss, irq_control, 0x209AC, FieldText::none),
+};
+
+// The RAMBO-1 block.
+constexpr Field kRambo1Table[] = {
+    TW_FIELD(Rambo1State, reg, 0x209AE, FieldText::none),
+    TW_FIELD(Rambo1State, irq_mode, 0x209BE, FieldText::none),
+    TW_FIELD(Rambo1State, prescaler, 0x209BF, FieldText::none),
+    TW_FIELD(Rambo1State, irq_delay, 0x209C0, FieldText::none),
+    TW_FIELD(Rambo1State, chr_a17, 0x209C1, FieldText::none),
 };
 
 // Describe the loaded image; saved for completeness, never restored.
@@ -156,6 +242,7 @@ constexpr Field kStateTable[] = {
 
 constexpr Field kRegisterImageTable[] = {
     TW_FIELD(R, a12_low_cycle, 0x207F8, FieldText::none),
+    TW_FIELD(R, ppu_data_reads, 0x20801, FieldText::none),
 };
 
 // The EEPROM's size is part of the loaded image; everything else is state.
@@ -206,11 +293,18 @@ void store_cart_image(u8* image) {
   store_fields(kWindowTable, &cart, image);
   store_eeprom(cart.eeprom_main, image + kEepromMainOffset);
   store_eeprom(cart.eeprom_second, image + kEepromSecondOffset);
+  store_fields(kBarcodeFields, &barcode, image);
   store_fields(kCommonRegisterTable, &cart.regs, image);
   store_fields(kPatternLatchTable, &cart.regs, image);
   store_fields(kVrcTable, &cart.regs, image);
   store_fields(kRegisterImageTable, &cart.regs, image);
   store_fields(kMmc5Table, &cart.regs.mmc5, image);
+  store_fields(kSs88006Table, &cart.regs.ss88006, image);
+  store_fields(kRambo1Table, &cart.regs.rambo1, image);
+  store_fields(kNamco163Table, &cart.regs.namco163, image);
+  store_fields(kFme7Table, &cart.regs.fme7, image);
+  store_fields(kVrc6AudioTable, &cart.regs.vrc6_audio, image);
+  store_fields(kVrc7AudioTable, &cart.regs.vrc7_audio, image);
 }
 
 void load_cart_image(const u8* image) {
@@ -218,11 +312,18 @@ void load_cart_image(const u8* image) {
   load_fields(kWindowTable, image, &cart);
   load_fields(kEepromStateTable, image + kEepromMainOffset, &cart.eeprom_main);
   load_fields(kEepromStateTable, image + kEepromSecondOffset, &cart.eeprom_second);
+  load_fields(kBarcodeFields, image, &barcode);
   load_fields(kCommonRegisterTable, image, &cart.regs);
   load_fields(kPatternLatchTable, image, &cart.regs);
   load_fields(kVrcTable, image, &cart.regs);
   load_fields(kRegisterImageTable, image, &cart.regs);
   load_fields(kMmc5Table, image, &cart.regs.mmc5);
+  load_fields(kSs88006Table, image, &cart.regs.ss88006);
+  load_fields(kRambo1Table, image, &cart.regs.rambo1);
+  load_fields(kNamco163Table, image, &cart.regs.namco163);
+  load_fields(kFme7Table, image, &cart.regs.fme7);
+  load_fields(kVrc6AudioTable, image, &cart.regs.vrc6_audio);
+  load_fields(kVrc7AudioTable, image, &cart.regs.vrc7_audio);
   keep_windows_in_memory();
 }
 
@@ -231,5 +332,11 @@ const std::span<const Field> kCommonRegisterFields{kCommonRegisterTable};
 const std::span<const Field> kPatternLatchFields{kPatternLatchTable};
 const std::span<const Field> kVrcFields{kVrcTable};
 const std::span<const Field> kMmc5Fields{kMmc5Table};
+const std::span<const Field> kSs88006Fields{kSs88006Table};
+const std::span<const Field> kRambo1Fields{kRambo1Table};
+const std::span<const Field> kNamco163Fields{kNamco163Table};
+const std::span<const Field> kFme7Fields{kFme7Table};
+const std::span<const Field> kVrc6AudioFields{kVrc6AudioTable};
+const std::span<const Field> kVrc7AudioFields{kVrc7AudioTable};
 
 }  // namespace tw

@@ -77,6 +77,93 @@ struct Mmc5State {
   u16 timer;
   u8 idle_cycles;      // CPU cycles since the PPU last read
   u8 pcm_mode, pcm_level, pcm_irq;
+  // The two pulse channels of the sound unit; pulse n's register r is pulse_reg[4n + r].
+  u8 pulse_reg[8];
+  u16 pulse_timer[2];
+  u8 pulse_step[2];          // 0-7
+  u8 pulse_length[2];
+  u8 pulse_env_start[2];     // the envelope restarts at the next frame clock
+  u8 pulse_env_divider[2];
+  u8 pulse_env_decay[2];     // 0-15
+  u8 sound_enable;           // $5015 bits 0-1
+  u16 frame_divider;         // CPU cycles to the next length and envelope clock
+};
+
+// Namco 163 and 175/340: the chip's own register file and the sound unit's cursor. The sound RAM
+// is the cartridge's internal RAM.
+struct Namco163State {
+  u8 chr[8];
+  u8 nametable[4];
+  u8 prg[3];           // as written: bank in bits 0-5, the $E000/$E800 control bits above
+  u8 ram_enable;       // 175: $C000 bit 0
+  u8 write_protect;    // 163: $F800
+  u8 sound_address;
+  u8 auto_increment;
+  u8 channel_cursor;
+  u16 irq_counter;     // bits 0-14 count, bit 15 enables
+  u8 sound_prescaler;  // CPU cycles to the next channel update
+  i16 sound_output;    // the last updated channel's level, held until the next update
+};
+
+// Sunsoft FME-7 and the register side of its 5B sound unit.
+struct Fme7State {
+  u8 command;
+  u8 chr[8];
+  u8 prg[4];           // $6000 control, then the banks at $8000, $A000, $C000
+  u8 mirror;
+  u8 irq_ctrl;
+  u16 counter;
+  u8 sound_address;
+  u8 sound_reg[16];
+  u8 env, up, hold;
+  u16 count;
+  u32 lfsr;
+  u16 tone_counter[3];
+  u8 tone_bits;        // bit n: channel n's square wave is high
+  u8 sound_prescaler;  // the 5B steps once every 16 CPU cycles
+  u8 noise_toggle;     // the noise counter counts every second step
+  u8 noise_counter;
+};
+
+// Konami VRC6 sound: two pulses and a sawtooth. Channel c's register r (the $9000/$A000/$B000
+// page's r-th register) is ch_reg[3c + r].
+struct Vrc6AudioState {
+  u8 ch_reg[9];
+  u16 timer[3];
+  u8 step[3];          // pulses count 15 down to 0, the sawtooth 0 up to 13
+  u8 accumulator;      // the sawtooth's level, heard as its top five bits
+  u8 control;          // $9003: bit 0 halts, bits 1-2 shift the periods
+};
+
+// Konami VRC7 sound: the register file as the FM core heard it, the address latch, the divider
+// from the CPU clock to the core's output rate, and the core's last sample. The core's own state
+// is a record of its own (cart/boards/vrc7_fm.h).
+struct Vrc7AudioState {
+  u8 reg[64];
+  u8 address;
+  u64 phase;
+  i16 output;
+};
+
+// Jaleco SS88006: bank registers written a nibble at a time, RAM control and the IRQ counter
+// whose counted width the control picks.
+struct Ss88006State {
+  u8 prg[3];
+  u8 chr[8];
+  u8 ram_control;
+  u8 irq_reload[4];  // nibbles, lowest first
+  u16 irq_counter;
+  u8 irq_control;
+};
+
+// Tengen RAMBO-1: sixteen bank registers, the IRQ clock source and its delay, and bit 7 of the
+// bank value of each PPU window (CHR A17; the 800037 takes it as the nametable page).
+struct Rambo1State {
+  u8 reg[16];
+  u8 irq_mode;  // 1: the counter counts CPU cycles
+  u8 prescaler;
+  u8 irq_delay;
+  u8 chr_a17[8];
 };
 
 // Board registers: cleared by board reset.
@@ -86,6 +173,7 @@ struct BoardRegisters {
   u8 reg[8];
   u8 mirror_reg, ram_protect;
   u8 irq_latch, irq_counter, irq_reload, irq_enable, irq_out, a12, latch;
+  u8 ppu_data_reads;  // board 185: $2007 reads since power-on, held at 255
   u8 pattern_pending;
   u16 pattern_addr;
   u16 vrc_chr[8];
@@ -95,6 +183,12 @@ struct BoardRegisters {
   u64 last_write_cycle;
   u64 a12_low_cycle;
   Mmc5State mmc5;
+  Ss88006State ss88006;
+  Rambo1State rambo1;
+  Namco163State namco163;
+  Fme7State fme7;
+  Vrc6AudioState vrc6_audio;
+  Vrc7AudioState vrc7_audio;
 };
 
 struct CartridgeState {

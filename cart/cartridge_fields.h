@@ -17,5 +17,14 @@ extern const std::span<const Field> kPatternLatchFields;
 extern const std::span<const Field> kVrcFields;
 // The MMC5 block: hashed and saved, not part of the state text.
 extern const std::span<const Field> kMmc5Fields;
+// The Jaleco SS88006 and RAMBO-1 blocks: hashed and saved.
+extern const std::span<const Field> kSs88006Fields;
+extern const std::span<const Field> kRambo1Fields;
+// The Namco 163/175/340 block and the FME-7 block with its 5B registers: hashed and saved.
+extern const std::span<const Field> kNamco163Fields;
+extern const std::span<const Field> kFme7Fields;
+// The VRC6 and VRC7 sound units: hashed, saved and listed in the state text.
+extern const std::span<const Field> kVrc6AudioFields;
+extern const std::span<const Field> kVrc7AudioFields;
 
 }  // namespace tw

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "apu/audio_output.h"
 #include "cart/board_table.h"
+#include "cart/boards/serial_eeprom.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "core/field_table.h"
@@ -53,20 +55,20 @@ void reset_work_ram() {
   cart.wram_offset = 0;
 }
 
-void reset_eeprom_lines(EepromRecord& e) {
-  e.scl = e.sda = e.pull = e.state = e.next_state = e.bit_count = e.shift = e.address = 0;
-  std::memset(e.page_buffer, 0, sizeof e.page_buffer);
-  e.valid_mask = e.page_base = e.ack_phase = 0;
-  e.write_time = 0;
-}
-
 u32 wram_index(u16 address) {
   return ((address & 0x1FFFu) + cart.wram_offset) % cart.wram_size;
+}
+
+// A board may wire its work RAM chip to part of the window only.
+bool wram_decodes(u16 address) {
+  const auto decodes = current_family().wram_decodes;
+  return !decodes || decodes(address);
 }
 
 bool wram_window_read(u16 address, u8& value) {
   if (address < 0x6000 || !cart.wram_enabled || !cart.wram_readable || cart.wram_size == 0)
     return false;
+  if (!wram_decodes(address)) return false;
   value = cart.wram[wram_index(address)];
   return true;
 }
@@ -74,6 +76,7 @@ bool wram_window_read(u16 address, u8& value) {
 void wram_window_write(u16 address, u8 value) {
   if (address < 0x6000 || address >= 0x8000) return;
   if (!cart.wram_enabled || !cart.wram_writable || cart.wram_size == 0) return;
+  if (!wram_decodes(address)) return;
   cart.wram[wram_index(address)] = value;
 }
 
@@ -123,14 +126,16 @@ bool mmc3_trace_enabled() {
   return enabled;
 }
 
-void clock_a12_counter(u16 ppu_address) {
+void raise_irq() { cart.regs.irq_out = 1; }
+
+void clock_a12_counter(u16 ppu_address, void (*counter_hit)()) {
   auto& r = cart.regs;
   if (r.irq_counter == 0 || r.irq_reload)
     r.irq_counter = r.irq_latch;
   else
     --r.irq_counter;
   r.irq_reload = 0;
-  if (r.irq_counter == 0 && r.irq_enable) r.irq_out = 1;
+  if (r.irq_counter == 0 && r.irq_enable) counter_hit();
   if (board_has(kMmc3A12Counter) && mmc3_trace_enabled())
     std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", frame.frames,
                  unsigned(ppu_scanline()), unsigned(ppu_dot()), r.irq_counter, r.irq_out,
@@ -187,8 +192,9 @@ void board_reset() {
                    !(board_has(kNoCycleHookOnSubmapper3) && cart.header.submapper == 3);
   cart.mirroring = cart.header.vertical_mirroring;
   reset_work_ram();
-  reset_eeprom_lines(cart.eeprom_main);
-  reset_eeprom_lines(cart.eeprom_second);
+  eeprom_reset_lines(cart.eeprom_main);
+  eeprom_reset_lines(cart.eeprom_second);
+  set_expansion_audio_source(current_family().audio_sample);
   board_power_on();
 }
 
@@ -206,8 +212,8 @@ u64 board_hash_step(u64 h) {
 }
 
 void write_board_state_lines(std::FILE* out) {
-  if (board_has(kDumpVrcFields)) write_field_lines(out, "cart.", kVrcFields, &cart.regs);
   if (const auto state_lines = current_family().state_lines) state_lines(out);
+  if (board_has(kDumpVrcFields)) write_field_lines(out, "cart.", kVrcFields, &cart.regs);
   write_field_lines(out, "cart.", kCartWindowFields, &cart);
   write_field_lines(out, "cart.", kCommonRegisterFields, &cart.regs);
 }
@@ -255,7 +261,7 @@ int cart_peek(u16 address) {
   }
   if (address < 0x6000) return -1;
   if (board_has(kFlatWorkRam)) return cart.wram[address - 0x6000];
-  if (!cart.wram_enabled || cart.wram_size == 0) return -1;
+  if (!cart.wram_enabled || cart.wram_size == 0 || !wram_decodes(address)) return -1;
   return cart.wram[wram_index(address)];
 }
 
@@ -298,7 +304,9 @@ void cart_pattern_fetch_done(u8 strobe) {
   if (const auto fetch_done = current_family().fetch_done) fetch_done(strobe);
 }
 
-void cart_ppu_data_read() {}
+void cart_ppu_data_read() {
+  if (const auto ppu_data_read = current_family().ppu_data_read) ppu_data_read();
+}
 
 bool cart_nametable_read(u16 address, u8 strobe, u8& value) {
   const auto nametable_read = current_family().nametable_read;
@@ -359,16 +367,24 @@ u8 bus_conflict(u16 address, u8 value) {
 
 // --- Shared interrupt counters ------------------------------------------------------------------
 
-void a12_counter_watch(u16 ppu_address) {
+bool a12_filtered_rise(u16 ppu_address) {
   auto& r = cart.regs;
   const bool a12 = (ppu_address & 0x1000) != 0;
   if (a12 && !r.a12) {
     r.a12 = 1;
-    if (hw.cycles - r.a12_low_cycle >= 3) clock_a12_counter(ppu_address);
-  } else if (!a12 && r.a12) {
+    return hw.cycles - r.a12_low_cycle >= 3;
+  }
+  if (!a12 && r.a12) {
     r.a12_low_cycle = hw.cycles;
     r.a12 = 0;
   }
+  return false;
+}
+
+void a12_counter_watch(u16 ppu_address) { a12_counter_watch_with(ppu_address, raise_irq); }
+
+void a12_counter_watch_with(u16 ppu_address, void (*counter_hit)()) {
+  if (a12_filtered_rise(ppu_address)) clock_a12_counter(ppu_address, counter_hit);
 }
 
 void vrc_irq_cpu_cycle() {

@@ -86,8 +86,13 @@ void set_chr_1k(u32 slot, u32 bank);
 u8 bus_conflict(u16 address, u8 value);
 
 // Shared interrupt counters.
-// PPU A12 scanline counter of boards 4, 118, 119 and 48 (MMC3 reload rule).
+// PPU A12 scanline counter of boards 4, 118 and 119 (MMC3 reload rule).
 void a12_counter_watch(u16 ppu_address);
+// The same counter on a board that does not raise IRQ at once (48): `counter_hit` runs whenever a
+// clock leaves the counter at 0 with IRQ enabled.
+void a12_counter_watch_with(u16 ppu_address, void (*counter_hit)());
+// The counter's A12 watch alone: true on a rise after A12 stayed low for at least 3 CPU cycles.
+bool a12_filtered_rise(u16 ppu_address);
 // Konami prescaler counter, once per CPU cycle (VRC4, VRC6, VRC7).
 void vrc_irq_cpu_cycle();
 

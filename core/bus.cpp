@@ -5,6 +5,7 @@
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "core/dma.h"
+#include "fds/fds_drive.h"
 #include "native/ram_views.h"
 #include "ppu/ppu.h"
 
@@ -36,6 +37,12 @@ void sample_interrupt_inputs() {
 
 void clock_board() {
   if (cart.cpu_clock) cart_cpu_cycle();
+}
+
+// The disk drive runs on the last tick of every cycle, on its own rather than through the board's
+// per-cycle hook, so that a cartridge never pays for it.
+inline void clock_disk_drive() {
+  if (cart.is_disk) [[unlikely]] fds_drive_clock();
 }
 
 // The audio unit (and with it the controller ports) stands still during extra scanlines.
@@ -103,6 +110,7 @@ void run_tick(u8 t) {
   if (dot_phase == 0) ppu_dot_begin();
   else if (dot_phase == 2) ppu_dot_end();
   if (t == 0) clock_audio();
+  else if (t == last_tick()) clock_disk_drive();
 }
 
 // Runs the tick at hw.tick and moves to the next one; the PAL dot grid shifts by one master tick
@@ -187,6 +195,7 @@ void run_ticks_to_access() {
       case 2: ntsc_ticks_align2(); break;
       default: ntsc_ticks_align3(); break;
     }
+    clock_disk_drive();  // 11
     hw.tick = 0;
     return;
   }

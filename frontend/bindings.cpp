@@ -107,6 +107,7 @@ Bindings default_bindings() {
   b.shortcuts[kShortcutFullscreen] = {SDL_SCANCODE_F11, 0};
   b.shortcuts[kShortcutSaveState] = {SDL_SCANCODE_F8, 0};
   b.shortcuts[kShortcutLoadState] = {SDL_SCANCODE_F9, 0};
+  b.shortcuts[kShortcutRewind] = {SDL_SCANCODE_R, axis_code(SDL_CONTROLLER_AXIS_TRIGGERLEFT, true)};
   return b;
 }
 
@@ -173,6 +174,23 @@ std::string pad_name(i32 code) {
     name += SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button));
   }
   return name;
+}
+
+std::string binding_label(const BindingPair& pair) {
+  static const std::pair<const char*, const char*> kShortNames[] = {
+      {"leftshoulder", "LB"}, {"rightshoulder", "RB"}, {"leftstick", "L3"},     {"rightstick", "R3"},
+      {"back", "BACK"},       {"start", "START"},      {"guide", "GUIDE"},      {"lefttrigger+", "LT"},
+      {"righttrigger+", "RT"},
+  };
+  std::string pad = decode_pad_code(pair.pad).kind == PadInputKind::none ? "" : pad_name(pair.pad);
+  for (const auto& [name, short_name] : kShortNames)
+    if (pad == name) pad = short_name;
+  std::string label = valid_key_code(pair.key) ? key_name(pair.key) : "";
+  if (!label.empty() && !pad.empty()) label += " / ";
+  label += pad;
+  if (label.empty()) label = "DISK";
+  for (char& c : label) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return label;
 }
 
 }  // namespace tw

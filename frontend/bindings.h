@@ -63,5 +63,9 @@ bool pad_code_from_name(const char* text, i32& code);
 // Code to the text the settings file holds: SDL's names, "None" for no key, "none" for no input.
 std::string key_name(i32 code);
 std::string pad_name(i32 code);
+// The upper-case label of a binding pair for toasts and reports: the key's name, " / " and the
+// controller input (LB, RB, LT, RT, L3, R3, BACK, START, GUIDE for the usual ones), whichever are
+// bound; "DISK" when neither is.
+std::string binding_label(const BindingPair& pair);
 
 }  // namespace tw

@@ -112,6 +112,18 @@ bool set_virtual_button(int button, bool down) {
          SDL_JoystickSetVirtualButton(controllers.virtual_joystick, button, down ? SDL_PRESSED : SDL_RELEASED) == 0;
 }
 
+bool virtual_controller_attached() { return controllers.virtual_joystick != nullptr; }
+
+int open_controller_count() { return controllers.count; }
+
+const char* controller_guid(int index) { return controllers.guid[index]; }
+
+u32 controller_buttons(int index) {
+  ControllerSnapshot shot;
+  snapshot_controller(controllers.open[index], controllers.guid[index], shot);
+  return shot.buttons;
+}
+
 InputResult read_inputs() {
   static InputSnapshot shot;  // a kilobyte, taken every pass
   take_snapshot(shot);

@@ -19,6 +19,13 @@ bool attach_virtual_controller(int steps);
 // False when no virtual controller is attached.
 bool set_virtual_controller(u32 buttons, const i16 axes[kControllerAxes]);
 bool set_virtual_button(int button, bool down);
+bool virtual_controller_attached();
+
+// The open controllers, for reports: how many, each one's GUID string and held buttons (bit b for SDL
+// button b).
+int open_controller_count();
+const char* controller_guid(int index);
+u32 controller_buttons(int index);
 
 // The pass's input: the snapshot of keys (with the timed key holds) and controllers, evaluated
 // against the settings' bindings, with the timed action holds merged in.

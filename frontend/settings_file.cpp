@@ -39,13 +39,14 @@ enum Section : u8 {
   kKeyboardShortcuts,
   kGamepadShortcuts,
   kGame,
+  kRewind,
   kSectionCount,
   kUnknownSection = kSectionCount,  // its keys are ignored
 };
 
 constexpr const char* kSectionNames[kSectionCount] = {
     "Display", "Audio", "Input", "Launcher", "Netplay", "Zapper", "FDS", "Keyboard.Player1", "Gamepad.Player1",
-    "Keyboard.Player2", "Gamepad.Player2", "Keyboard.Shortcuts", "Gamepad.Shortcuts", "Game"};
+    "Keyboard.Player2", "Gamepad.Player2", "Keyboard.Shortcuts", "Gamepad.Shortcuts", "Game", "Rewind"};
 
 enum class Kind : u8 {
   number,         // int, clamped to its range
@@ -128,6 +129,11 @@ std::vector<Entry> make_entries() {
   for (int s = 0; s < kShortcutCount; ++s)
     add(kGamepadShortcuts, shortcut_name(s), Kind::pad, pair_offset(offsetof(Bindings, shortcuts), s, false));
   number(kGame, "ViewMode", offsetof(Settings, view_mode), 0, 2);
+  add(kRewind, "Enabled", Kind::flag, offsetof(Settings, rewind_enabled)).comment =
+      "# rewind (hold the rewind shortcut) and run-ahead (0..4 frames; hides the game's input lag)";
+  number(kRewind, "Interval", offsetof(Settings, rewind_interval), 1, 60);
+  number(kRewind, "BudgetMiB", offsetof(Settings, rewind_budget_mib), 1, 4096);
+  number(kRewind, "RunAhead", offsetof(Settings, run_ahead), 0, 4);
   return e;
 }
 
@@ -180,7 +186,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 // The plain sections match in any case; the binding sections only with "Keyboard." or "Gamepad." as
 // written, then "Shortcuts" in any case or exactly "Player1" or "Player2".
 Section section_named(std::string_view name) {
-  constexpr Section kPlain[] = {kDisplay, kZapper, kAudio, kInput, kLauncher, kNetplay, kFds, kGame};
+  constexpr Section kPlain[] = {kDisplay, kZapper, kAudio, kInput, kLauncher, kNetplay, kFds, kGame, kRewind};
   for (Section s : kPlain)
     if (same_ignoring_case(name, kSectionNames[s])) return s;
   int keyboard = -1;

@@ -1,5 +1,5 @@
 #pragma once
-// The window's seven shortcuts: their order in the bindings and the names the settings file gives them.
+// The window's shortcuts (the seven of the launcher's page, then rewind): their order in the bindings and the names the settings file gives them.
 namespace tw {
 
 enum Shortcut : int {
@@ -10,10 +10,13 @@ enum Shortcut : int {
   kShortcutFullscreen,
   kShortcutSaveState,
   kShortcutLoadState,
+  kShortcutRewind,  // held: the game steps back through its history
   kShortcutCount
 };
 
-// "disk", "menu", "fast_forward", "screenshot", "fullscreen", "save_state", "load_state".
+// "disk", "menu", "fast_forward", "screenshot", "fullscreen", "save_state", "load_state", "rewind".
 const char* shortcut_name(int shortcut);
+// What the launcher and the runtime menu call them: "Disk (show / swap side)", "Menu", ...
+const char* shortcut_label(int shortcut);
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/toast.h"
 #include "persist/battery_save.h"
 #include "persist/cyc_state.h"
 
@@ -16,7 +17,9 @@ bool slot_path(const std::string& image_path, std::string& path) {
   return default_save_path(image_path, "cycstate", path) || default_save_path("game", "cycstate", path);
 }
 
-bool report(i32 frame_number, bool done, const char* done_title, const char* failed_title, const char* reason) {
+bool report(i32 frame_number, u32 now_ms, bool done, const char* done_title, const char* failed_title,
+            const char* reason) {
+  show_state_toast(done ? done_title : failed_title, done ? "" : reason, now_ms);
   std::printf("[cyc state] f=%ld %s%s%s\n", long(frame_number), done ? done_title : failed_title, done ? "" : ": ",
               done ? "" : reason);
   std::fflush(stdout);
@@ -25,18 +28,18 @@ bool report(i32 frame_number, bool done, const char* done_title, const char* fai
 
 }  // namespace
 
-bool save_state_slot(const std::string& image_path, i32 frame_number) {
+bool save_state_slot(const std::string& image_path, i32 frame_number, u32 now_ms) {
   std::string path;
   char reason[kReasonSize] = "cannot create the saves folder";
   const bool saved = slot_path(image_path, path) && save_state_file(path.c_str(), reason);
-  return report(frame_number, saved, "STATE SAVED", "STATE NOT SAVED", reason);
+  return report(frame_number, now_ms, saved, "STATE SAVED", "STATE NOT SAVED", reason);
 }
 
-bool load_state_slot(const std::string& image_path, i32 frame_number) {
+bool load_state_slot(const std::string& image_path, i32 frame_number, u32 now_ms) {
   std::string path;
   char reason[kReasonSize] = "cannot create the saves folder";
   const bool loaded = slot_path(image_path, path) && load_state_file(path.c_str(), reason);
-  return report(frame_number, loaded, "STATE LOADED", "STATE NOT LOADED", reason);
+  return report(frame_number, now_ms, loaded, "STATE LOADED", "STATE NOT LOADED", reason);
 }
 
 }  // namespace tw

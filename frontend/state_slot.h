@@ -8,8 +8,9 @@
 namespace tw {
 
 // Each prints "[cyc state] f=%ld STATE SAVED" (or NOT SAVED, LOADED, NOT LOADED, then ": " and the
-// reason) and returns whether it succeeded. A load brings the machine's frame counter with it.
-bool save_state_slot(const std::string& image_path, i32 frame_number);
-bool load_state_slot(const std::string& image_path, i32 frame_number);
+// reason), shows the same title with the reason as the window's toast from `now_ms` on, and returns
+// whether it succeeded. A load brings the machine's frame counter with it.
+bool save_state_slot(const std::string& image_path, i32 frame_number, u32 now_ms);
+bool load_state_slot(const std::string& image_path, i32 frame_number, u32 now_ms);
 
 }  // namespace tw

@@ -11,16 +11,23 @@
 #include "core/machine.h"
 #include "frontend/controllers.h"
 #include "frontend/input_holds.h"
+#include "frontend/menu.h"
+#include "frontend/menu_draw.h"
+#include "frontend/menu_items.h"
 #include "frontend/message_box.h"
 #include "frontend/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/shortcut_keys.h"
 #include "frontend/state_slot.h"
+#include "frontend/tcp_commands.h"
+#include "frontend/tcp_server.h"
+#include "frontend/toast.h"
 #include "frontend/virtual_pad.h"
 #include "frontend/window_audio.h"
 #include "frontend/window_pacing.h"
 #include "frontend/window_presentation.h"
+#include "frontend/window_rewind.h"
 #include "frontend/window_state.h"
 #include "frontend/zapper_mouse.h"
 #include "ppu/ppu.h"
@@ -44,6 +51,8 @@ struct WindowLoop {
   u64 passes;
   int screenshots;
   bool held[kShortcutCount];  // shortcut states of the previous pass
+  bool menu_was_open;         // in the previous pass
+  bool holding_back_pads;     // after the menu closed, until both pads are released
   u64 start_counter;
   i32 start_frame;
   VirtualPadScript virtual_pad;
@@ -122,15 +131,51 @@ void hand_drawable_size() {
   set_drawable_size(width, height);
 }
 
+// Keys and controller buttons that move through the open menu. The menu's own shortcut is left to
+// the shortcut that toggles it.
+void navigate_menu(const SDL_Event& event) {
+  const Bindings& bindings = settings.bindings;
+  if (event.type == SDL_KEYDOWN) {
+    const bool repeat = event.key.repeat != 0;
+    switch (event.key.keysym.scancode) {
+      case SDL_SCANCODE_RETURN:
+      case SDL_SCANCODE_SPACE:
+      case SDL_SCANCODE_KP_ENTER: return menu_navigate(kNavAccept, repeat);
+      case SDL_SCANCODE_ESCAPE:
+        if (bindings.shortcuts[kShortcutMenu].key != SDL_SCANCODE_ESCAPE) menu_navigate(kNavBack, repeat);
+        return;
+      case SDL_SCANCODE_BACKSPACE: return menu_navigate(kNavBack, repeat);
+      case SDL_SCANCODE_UP: return menu_navigate(kNavUp, repeat);
+      case SDL_SCANCODE_DOWN: return menu_navigate(kNavDown, repeat);
+      case SDL_SCANCODE_LEFT: return menu_navigate(kNavLeft, repeat);
+      case SDL_SCANCODE_RIGHT: return menu_navigate(kNavRight, repeat);
+      default: return;
+    }
+  }
+  if (event.type != SDL_CONTROLLERBUTTONDOWN || bindings.shortcuts[kShortcutMenu].pad == event.cbutton.button + 1)
+    return;
+  switch (event.cbutton.button) {
+    case SDL_CONTROLLER_BUTTON_A: return menu_navigate(kNavAccept, false);
+    case SDL_CONTROLLER_BUTTON_B: return menu_navigate(kNavBack, false);
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return menu_navigate(kNavUp, false);
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return menu_navigate(kNavDown, false);
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return menu_navigate(kNavLeft, false);
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return menu_navigate(kNavRight, false);
+    default: return;
+  }
+}
+
 void handle_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    menu_feed_event(event);
     if (event.type == SDL_QUIT) game_window.running = false;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
       update_integer_scale();
       hand_drawable_size();
     }
     if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) open_controllers();
+    if (menu_is_open()) navigate_menu(event);
   }
 }
 
@@ -144,24 +189,68 @@ void save_screenshot(WindowLoop& loop) {
   std::fflush(stdout);
 }
 
-void load_state_into_window(const WindowOptions& options) {
-  if (!load_state_slot(options.image_path, game_window.frame_number)) return;
+// The slot of the shortcuts, the menu and the debug server, for the game this window runs.
+const WindowOptions* slot_owner;
+
+void follow_loaded_state() {
   game_window.frame_number = i32(frame.frames);
   presentation_frame_ended();  // the picture is composed again from the loaded machine
+  window_state_loaded();
+}
+
+bool save_window_state() { return save_state_slot(slot_owner->image_path, game_window.frame_number, SDL_GetTicks()); }
+
+bool load_window_state() {
+  if (!load_state_slot(slot_owner->image_path, game_window.frame_number, SDL_GetTicks())) return false;
+  follow_loaded_state();
+  return true;
+}
+
+constexpr double kMenuRewindSeconds = 10.0;
+constexpr size_t kReasonSize = 160;
+
+bool rewind_from_menu() {
+  char reason[kReasonSize];
+  const long frames = long(kMenuRewindSeconds / region_constants().frame_period_s + 0.5);
+  const bool rewound = rewind_window_at_most(frames, reason);
+  if (rewound)
+    std::printf("[cyc ui] f=%ld rewound\n", long(game_window.frame_number));
+  else
+    std::printf("[cyc ui] f=%ld rewind: %s\n", long(game_window.frame_number), reason);
+  std::fflush(stdout);
+  return rewound;
+}
+
+bool write_input_from_menu() {
+  char reason[kReasonSize];
+  const bool written = write_window_recording(slot_owner->image_path, "", reason);
+  if (written)
+    std::printf("[cyc ui] f=%ld input recording saved\n", long(game_window.frame_number));
+  else
+    std::printf("[cyc ui] f=%ld input recording not saved: %s\n", long(game_window.frame_number), reason);
+  std::fflush(stdout);
+  return written;
+}
+
+void toggle_menu_shortcut() {
+  if (!runtime_menu_exists()) return;
+  toggle_menu();
+  std::printf("[cyc ui] f=%ld menu %s\n", long(game_window.frame_number), menu_is_open() ? "open" : "closed");
+  std::fflush(stdout);
 }
 
 // Returns whether fast-forward is held; the other shortcuts act in the pass in which they become
-// pressed. The menu and disk shortcuts have nothing to act on yet: this build has no runtime menu and
-// runs no disk images.
+// pressed. This build runs no disk images, so the disk shortcut has nothing to act on.
 bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
   const auto pressed = [&](Shortcut s) { return down[s] && !loop.held[s]; };
+  if (pressed(kShortcutMenu)) toggle_menu_shortcut();
   if (pressed(kShortcutFullscreen)) {
     settings.fullscreen = settings.fullscreen ? 0 : 1;
     apply_window_settings();
     save_settings();
   }
-  if (pressed(kShortcutSaveState)) save_state_slot(loop.options->image_path, game_window.frame_number);
-  if (pressed(kShortcutLoadState)) load_state_into_window(*loop.options);
+  if (pressed(kShortcutSaveState) && !menu_is_open()) save_window_state();
+  if (pressed(kShortcutLoadState) && !menu_is_open()) load_window_state();
   if (pressed(kShortcutScreenshot)) save_screenshot(loop);
   for (int s = 0; s < kShortcutCount; ++s) loop.held[s] = down[s];
   return down[kShortcutFastForward];
@@ -169,13 +258,21 @@ bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
 
 bool window_lacks_focus() { return !(SDL_GetWindowFlags(game_window.window) & SDL_WINDOW_INPUT_FOCUS); }
 
-void run_one_frame(const WindowOptions& options, const u8 live_pads[kPlayers]) {
+void run_one_frame(WindowLoop& loop, const u8 live_pads[kPlayers]) {
+  const WindowOptions& options = *loop.options;
   u8 pads[kPlayers] = {live_pads[0], live_pads[1]};
   if (options.script_pads) options.script_pads(game_window.frame_number, pads);
+  // A button still held from the menu does not reach the game until both pads were let go.
+  if (loop.holding_back_pads && (pads[0] | pads[1]) != 0)
+    pads[0] = pads[1] = 0;
+  else
+    loop.holding_back_pads = false;
   apu.buttons[0] = pads[0];
   apu.buttons[1] = pads[1];
   if (zapper.port != 0) update_zapper_from_mouse();
+  record_window_input();
   run_frame();
+  keep_window_history();
   ++game_window.frame_number;
 }
 
@@ -196,8 +293,12 @@ void capture_presentation(const WindowLoop& loop) {
 }
 
 void present(WindowLoop& loop) {
-  draw_frame(mouse_crosshair());
+  begin_ahead_picture();
+  draw_frame(menu_is_open() ? Crosshair{} : zapper_crosshair());
+  menu_draw();
+  answer_window_screenshot();
   capture_presentation(loop);
+  end_ahead_picture();
   SDL_RenderPresent(game_window.renderer);
   loop.pacing.last_present = SDL_GetPerformanceCounter();
   apply_pending_width();
@@ -206,16 +307,28 @@ void present(WindowLoop& loop) {
 void run_pass(WindowLoop& loop) {
   const WindowOptions& options = *loop.options;
   apply_virtual_pad_steps(loop.virtual_pad, game_window.frame_number);
+  poll_tcp_server();
   count_down_holds();
   handle_events();
   const InputResult input = read_inputs();
   bool fast = act_on_shortcuts(loop, input.shortcuts);
-  const bool paused = options.pause_unfocused && !options.hidden && window_lacks_focus();
-  if (paused)
+  const bool menu_open = menu_is_open();
+  if (loop.menu_was_open && !menu_open) {
+    loop.holding_back_pads = true;
+    hold_back_zapper_trigger();
+  }
+  loop.menu_was_open = menu_open;
+  const Toast& toast = update_toast(SDL_GetTicks());
+  menu_set_toast(toast.title, toast.body);
+  const bool paused = menu_open || (options.pause_unfocused && !options.hidden && window_lacks_focus());
+  // Rewinding runs no frame of play: each pass steps back, with the sound muted.
+  const bool rewinding = !paused && input.shortcuts[kShortcutRewind] && window_rewind.history_on;
+  hold_rewind(rewinding);
+  if (paused || rewinding)
     fast = false;
   else
-    run_one_frame(options, input.pads);
-  feed_window_audio(!paused && !fast);
+    run_one_frame(loop, input.pads);
+  feed_window_audio(!paused && !fast && !rewinding);
   switch_vsync(fast, options.uncapped);
   const PassTiming timing{paused, fast, options.uncapped, game_window.vsync_active};
   if (!skip_presentation(loop.pacing, timing, SDL_GetPerformanceCounter())) present(loop);
@@ -254,6 +367,8 @@ bool open_game_window(const WindowOptions& options) {
   game_window.frame_number = i32(frame.frames);
   game_window.scale_override = options.scale;
   clear_holds();
+  clear_toast();
+  set_zapper_driven_by_server(false);
   const std::string title = window_title(options.title);
   SDL_SetMainReady();
   if (options.hidden) SDL_SetHint("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
@@ -293,8 +408,15 @@ int run_window(const WindowOptions& options) {
     close_game_window();
     return kExitError;
   }
-  open_controllers();
   loop.options = &options;
+  slot_owner = &options;
+  create_runtime_menu(game_window.window, game_window.renderer,
+                      runtime_menu_layout({apply_window_settings, save_settings, [] { game_window.running = false; },
+                                         SDL_GetTicks, save_window_state, load_window_state, press_reset_button,
+                                         zapper.port != 0, rewind_from_menu, write_input_from_menu}));
+  start_debug_server(options.tcp_port, {save_window_state, load_window_state, follow_loaded_state});
+  open_controllers();
+  start_window_rewind(options.run_ahead);
   const u64 now = SDL_GetPerformanceCounter();
   loop.pacing = start_pacing(region_constants().frame_period_s, SDL_GetPerformanceFrequency(), now);
   loop.start_counter = now;
@@ -302,8 +424,11 @@ int run_window(const WindowOptions& options) {
   SDL_SetWindowTitle(game_window.window, window_title(options.title).c_str());
   while (game_window.running) run_pass(loop);
   if (options.uncapped) print_benchmark(loop);
+  print_window_rewind_cost();
   std::fflush(stdout);
   save_settings();
+  stop_debug_server();
+  destroy_runtime_menu();
   close_game_window();
   return 0;
 }

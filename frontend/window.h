@@ -22,6 +22,8 @@ struct WindowOptions {
   std::string present_out;   // capture of the presented window every present_every passes
   long present_every = 0;
   std::string virtual_pad;   // a script played through the virtual controller
+  long tcp_port = 0;         // the debug server's port as chosen (frontend/tcp_server.h); 1..65535 to serve
+  int run_ahead = -1;        // 0..4 replaces the RunAhead setting; below 0 keeps it
   ScriptPads script_pads = nullptr;
 };
 

@@ -102,8 +102,7 @@ bool write_picture_png(const char* path) {
   return write_png(path, shown.pixels, shown.width, shown.height);
 }
 
-bool write_window_png(const char* path, int& width, int& height, const char*& error) {
-  static std::vector<u32> pixels;  // kept between captures: periodic captures do not allocate each time
+bool read_window_pixels(std::vector<u32>& pixels, int& width, int& height, const char*& error) {
   SDL_Renderer* renderer = game_window.renderer;
   if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) {
     error = SDL_GetError();
@@ -116,10 +115,13 @@ bool write_window_png(const char* path, int& width, int& height, const char*& er
   const int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                                         width * int(sizeof(u32)));
   update_logical_size();
-  if (read != 0) {
-    error = SDL_GetError();
-    return false;
-  }
+  if (read != 0) error = SDL_GetError();
+  return read == 0;
+}
+
+bool write_window_png(const char* path, int& width, int& height, const char*& error) {
+  static std::vector<u32> pixels;  // kept between captures: periodic captures do not allocate each time
+  if (!read_window_pixels(pixels, width, height, error)) return false;
   if (!write_png(path, pixels.data(), width, height)) {
     error = "cannot write the file";
     return false;

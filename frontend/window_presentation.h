@@ -1,6 +1,10 @@
 #pragma once
 // The window side of the presentation: the streaming texture, how the picture is scaled into the
 // window, one drawn window frame with the Zapper crosshair, and the two screenshot layers.
+#include <vector>
+
+#include "core/types.h"
+
 namespace tw {
 
 // Where the Zapper crosshair stands, in picture coordinates.
@@ -27,5 +31,7 @@ bool write_picture_png(const char* path);
 // Window layer: the whole drawable as drawn so far, read back and written as PNG. On failure `error`
 // holds SDL's error text or "cannot write the file".
 bool write_window_png(const char* path, int& width, int& height, const char*& error);
+// The whole drawable as drawn so far, as ARGB rows; on failure `error` holds SDL's error text.
+bool read_window_pixels(std::vector<u32>& pixels, int& width, int& height, const char*& error);
 
 }  // namespace tw

@@ -40,17 +40,30 @@ struct RamView {
   u32 image;           // identifies the compiled image in the capture log's volatile stores
 };
 
+// A subroutine a mod may replace or observe, declared by the program's build. The site's code
+// bytes are checked before every firing, so a mod never runs over code it was not written for.
+struct HookSite {
+  const char* name;  // null: the site is matched by address
+  u16 address;
+  u8 byte_count;     // code bytes checked, at most 16
+  u32 crc;           // CRC-32 of those bytes
+};
+
 struct BuildRecord {
   u32 expected_prg_hash;
   u32 expected_metadata_fingerprint;
   u32 expected_fds_bios_crc;  // 0 when the build fixes no BIOS
-  u8 default_console_kind;
+  u8 default_console_kind;  // 0 default, 1 nes, 2 famicom
   const RamView* ram_views;
   u32 ram_view_count;
   u32 hook_site_count;
-  const void* hook_sites;
+  const HookSite* hook_sites;
   const NativeSlot* native_slots;  // kNativeSlots entries
   const char* program_name;
+  const char* fds_hle_words;  // the disk system's high-level functions, as words; null when unset
+  // SHA-256 of the image file the build was made from (without its header), as 64 hex digits; the
+  // launcher accepts only that file. Null, or text that is not 64 hex digits, when the build names none.
+  const char* expected_image_sha256;
 };
 
 // The program compiled into this build, or null for a build without generated code.

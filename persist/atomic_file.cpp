@@ -74,6 +74,9 @@ void remove_stale_temporaries(const std::string& path) {
 }  // namespace
 
 bool atomic_replace(const char* path, const void* bytes, size_t length) {
+  // Only a file is replaced: renaming over a device, a pipe or a folder would destroy it.
+  struct stat target;
+  if (::stat(path, &target) == 0 && !S_ISREG(target.st_mode)) return false;
   std::string temp;
   int fd = -1;
   for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {

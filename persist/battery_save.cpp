@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cart/boards/serial_eeprom.h"
 #include "cart/cart_image.h"
 #include "persist/atomic_file.h"
 #include "persist/plain_file.h"
@@ -61,6 +62,8 @@ bool load_save_file(const char* path, int region) {
 
 bool write_save_file(const char* path, int region) {
   if (no_path(path)) return true;
+  // The device finishes a page write it has accepted whatever the console does next.
+  complete_cartridge_eeprom_writes();
   const SaveRegionLayout layout = save_region_layout(region);
   std::vector<u8> bytes;
   bytes.reserve(layout.size());

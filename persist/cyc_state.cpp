@@ -6,13 +6,20 @@
 #include <new>
 
 #include "apu/apu.h"
+#include "cart/boards/vrc7_fm.h"
+#include "cart/board_table.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "core/field_table.h"
 #include "core/hashes.h"
 #include "core/machine.h"
+#include "fds/disk_sides.h"
+#include "fds/fds_drive.h"
+#include "fds/fds_hle.h"
 #include "frontend/presentation.h"
+#include "mods/hook_sites.h"
+#include "mods/mod_state.h"
 #include "native/build_record.h"
 #include "native/ram_views.h"
 #include "persist/atomic_file.h"
@@ -39,15 +46,15 @@ constexpr u32 kTagEnd = tag_of("END ");
 // inside a section can still describe a machine that passes every other check.
 constexpr u32 kTagSum = tag_of("SUM ");
 constexpr size_t kSumSize = 8;
+constexpr u32 kTagMod = tag_of("MOD ");
 
 enum StateVersion : u32 { kVersionWithoutTime = 1, kVersionNtsc = 2, kVersionNtscZapper = 3, kVersionPal = 4 };
 enum RingStateEvent : u16 { kRingSaved = 0, kRingLoaded = 1, kRingRefused = 2 };
 
 // Raised whenever a record's save-state image changes, so that states of the older layout are
 // refused instead of being read wrongly.
-constexpr u16 kLayoutRevision = 2;
-// This build has no disk system, so no disk high-level state either.
-constexpr u64 kDiskHleStateSize = 0;
+constexpr u16 kLayoutRevision = 4;
+constexpr u64 kDiskHleStateSize = kHleStateImageSize;
 
 constexpr u8 kMaxAlign = 3;
 constexpr u16 kLastDot = 340;
@@ -69,6 +76,7 @@ constexpr const char* kBadExtraScanlines = "invalid CPU budget enhancement state
 constexpr const char* kBadZapper = "invalid Zapper state";
 constexpr const char* kBadRegion = "save state has incompatible region or invalid clock phase";
 constexpr const char* kDiskProgram = "save state of a disk program";
+constexpr const char* kOtherDisk = "save state of another disk image or FDS options";
 constexpr const char* kHostMismatch = "save state's host section does not match this host";
 constexpr const char* kOutOfMemory = "out of memory";
 constexpr const char* kHostFailed = "host section failed";
@@ -107,6 +115,20 @@ void load_picture(const u8* image) {
   for (u16& code : frame_pixels) code &= kColourCodeMask;
 }
 
+// The RAM adapter's drive and sound state has its place inside the cartridge record's image.
+constexpr size_t kAdapterImageOffset = 0x20890;
+static_assert(kAdapterImageOffset + kFdsAdapterImageSize <= kCartImageSize);
+
+void store_cart_section(u8* image) {
+  store_cart_image(image);
+  if (cart.is_disk) store_fds_adapter_image(image + kAdapterImageOffset);
+}
+
+void load_cart_section(const u8* image) {
+  load_cart_image(image);
+  if (cart.is_disk) load_fds_adapter_image(image + kAdapterImageOffset);
+}
+
 struct SectionKind {
   u32 tag;
   bool checked_apart;  // its presence and contents have their own check and message
@@ -118,6 +140,10 @@ struct SectionKind {
 
 bool always() { return true; }
 
+// The VRC7's FM core: its envelopes, phases and interpolator cannot be rebuilt from the register
+// file, so a state carries them to resume the sound exactly.
+bool has_vrc7_core() { return board_has(kFmSoundCore); }
+
 // In the order they are written and applied.
 constexpr SectionKind kSections[] = {
     {tag_of("CPU "), false, always, [] { return kCpuImageSize; }, store_cpu_image, load_cpu_image},
@@ -128,7 +154,7 @@ constexpr SectionKind kSections[] = {
      [](u8* p) { store_region_image(region, p); }, [](const u8* p) { region = region_from_image(p); }},
     {tag_of("ZAPP"), true, [] { return zapper.port != 0; }, [] { return kZapperImageSize; },
      [](u8* p) { store_zapper_image(zapper, p); }, [](const u8* p) { zapper = zapper_from_image(p); }},
-    {tag_of("CART"), false, always, [] { return kCartImageSize; }, store_cart_image, load_cart_image},
+    {tag_of("CART"), false, always, [] { return kCartImageSize; }, store_cart_section, load_cart_section},
     {tag_of("CHRR"), false, [] { return cart.chr_writable_length != 0; },
      [] { return size_t(cart.chr_writable_length); },
      [](u8* p) { std::memcpy(p, writable_chr(), cart.chr_writable_length); },
@@ -143,6 +169,8 @@ constexpr SectionKind kSections[] = {
      [](const u8* p) { std::memcpy(opacity_map, p, sizeof opacity_map); }},
     {tag_of("APU "), false, always, [] { return kApuImageSize; }, store_apu_image, load_apu_image},
     {tag_of("TRAC"), false, always, [] { return kTraceImageSize; }, store_trace_image, load_trace_image},
+    {tag_of("VRC7"), false, has_vrc7_core, [] { return kVrc7CoreImageSize; }, store_vrc7_core_image,
+     load_vrc7_core_image},
 };
 constexpr size_t kSectionCount = std::size(kSections);
 // The sections the checks look into.
@@ -248,9 +276,25 @@ void append_machine_sections(std::vector<u8>& out) {
     if (kind.present()) kind.store(append_section(out, kind.tag, kind.length()));
 }
 
+// The sides as changed, then the high-level layer's state.
+void append_disk_sections(std::vector<u8>& out) {
+  fds_state_write(append_section(out, tag_of("FDSM"), fds_state_size()));
+  store_fds_hle_image(append_section(out, tag_of("FDSH"), kDiskHleStateSize));
+}
+
 bool append_host_section(std::vector<u8>& out) {
   const size_t length = host.write(nullptr);
   return host.write(append_section(out, tag_of("HOST"), length)) == length;
+}
+
+bool append_mod_sections(std::vector<u8>& out, std::span<char> error) {
+  static std::vector<u8> payload;
+  for (const ModStateProvider& mod : mod_state_providers()) {
+    if (!mod.name || !mod.save) continue;
+    if (!mod_state_section(mod, payload, error)) return false;
+    std::memcpy(append_section(out, kTagMod, u32(payload.size())), payload.data(), payload.size());
+  }
+  return true;
 }
 
 // --- Reading -------------------------------------------------------------------------------------
@@ -267,6 +311,7 @@ struct StateView {
   Section sections[kSectionCount];
   Section host, disk, disk_hle;
   Section sum;
+  std::vector<std::span<const u8>> mods;  // every "MOD " section, each found by the name it begins with
   size_t sum_at = 0;  // where the checksum's section begins: it covers every byte before
 };
 
@@ -301,6 +346,7 @@ const char* walk_sections(const u8* bytes, size_t length, size_t at, StateView& 
     if (size > length - at) return kTruncated;
     if (tag == kTagEnd) return at == length ? nullptr : kTrailing;
     if (tag == kTagSum && !view.sum.found) view.sum_at = at - kSectionHeaderSize;
+    if (tag == kTagMod) view.mods.push_back({bytes + at, size});
     Section* slot = tag == kTagSum ? &view.sum : slot_for(view, tag);
     if (slot && !slot->found) *slot = {bytes + at, size, true};
     at += size;
@@ -382,9 +428,12 @@ const char* check_region(const StateView& view) {
   return clock_position_fits(view) ? nullptr : kBadRegion;
 }
 
-// No disk image runs in this build, so disk sections come from another program.
+// A disk program's state must be of the same disk and options; a cartridge's has no disk sections.
 const char* check_disk(const StateView& view) {
-  return view.disk.found || view.disk_hle.found ? kDiskProgram : nullptr;
+  if (!cart.is_disk) return view.disk.found || view.disk_hle.found ? kDiskProgram : nullptr;
+  const bool fits = view.disk.found && fds_state_read(view.disk.data, view.disk.length, false) &&
+                    view.disk_hle.found && view.disk_hle.length == kDiskHleStateSize;
+  return fits ? nullptr : kOtherDisk;
 }
 
 const char* check_host(const StateView& view) {
@@ -393,11 +442,32 @@ const char* check_host(const StateView& view) {
   return fits ? nullptr : kHostMismatch;
 }
 
+const char* check_mods(const StateView& view) {
+  static char refusal[128];
+  for (const ModStateProvider& mod : mod_state_providers()) {
+    const std::span<const u8> data = find_mod_state(mod, view.mods);
+    if (mod.check && !mod.check(data.data(), data.size())) {
+      std::snprintf(refusal, sizeof refusal, "mod state '%s' is incompatible; nothing loaded", mod.name);
+      return refusal;
+    }
+  }
+  return nullptr;
+}
+
+void apply_mods(const StateView& view) {
+  for (const ModStateProvider& mod : mod_state_providers()) {
+    const std::span<const u8> data = find_mod_state(mod, view.mods);
+    if (mod.load && !mod.load(data.data(), data.size()))
+      std::fprintf(stderr, "[cyc state] mod '%s' did not take its state\n", mod.name);
+  }
+}
+
 const char* check_state(const u8* bytes, size_t length, StateView& view) {
   const char* refusal = check_header(bytes, length, view);
   if (!refusal) refusal = walk_sections(bytes, length, kHeaderSize, view);
   if (!refusal) refusal = check_sum(bytes, view);
-  for (const auto check : {check_sections, check_extra_scanlines, check_zapper, check_region, check_disk, check_host})
+  for (const auto check : {check_sections, check_extra_scanlines, check_zapper, check_region, check_disk, check_host,
+                           check_mods})
     if (!refusal) refusal = check(view);
   return refusal;
 }
@@ -484,6 +554,8 @@ size_t largest_state_size() {
   size_t size = kHeaderSize + 2 * kSectionHeaderSize + kSumSize;  // the header, "SUM " and "END "
   for (const SectionKind& kind : kSections) size += kSectionHeaderSize + kind.length();
   if (host.write) size += kSectionHeaderSize + host.write(nullptr);
+  if (cart.is_disk) size += 2 * kSectionHeaderSize + fds_state_size() + kDiskHleStateSize;
+  size += mod_state_providers().size() * (kSectionHeaderSize + kModNameField + kModStateLimit);
   return size;
 }
 
@@ -511,7 +583,9 @@ bool save_state_to_memory(std::vector<u8>& state, std::span<char> error) {
     state.reserve(kInitialCapacity);
     append_header(state);
     append_machine_sections(state);
+    if (cart.is_disk) append_disk_sections(state);
     if (host.write && !append_host_section(state)) return fail(error, kHostFailed);
+    if (!append_mod_sections(state, error)) return false;
     const u64 sum = save_state_checksum(state.data(), state.size());
     put_le(append_section(state, kTagSum, kSumSize), sum, kSumSize);
     append_section(state, kTagEnd, 0);
@@ -532,10 +606,14 @@ bool load_state_from_memory(const u8* bytes, size_t length, std::span<char> erro
   StateView view;
   const char* refusal = check_state(bytes, length, view);
   if (!refusal) refusal = apply_if_fits(view);
+  if (!refusal && cart.is_disk && !fds_state_read(view.disk.data, view.disk.length, true)) refusal = kOutOfMemory;
+  if (!refusal && cart.is_disk) load_fds_hle_image(view.disk_hle.data);
   if (refusal) return refuse_load(error, refusal);
   restart_frame_control(view.frame_number);
   invalidate_views();  // RAM changed without passing the write dispatch
   if (host.read) host.read(view.host.data, view.host.length, HostSectionMode::apply);
+  apply_mods(view);
+  left_hook_site();
   ring_event_with_detail(kRingState, kRingLoaded, view.frame_number, u32(length));
   return true;
 }

@@ -28,4 +28,12 @@ bool disk_action_of(const char* word, std::span<const DiskActionWord> words, boo
 // cannot run.
 bool schedule_disk_command(long frame, const char* action, const char* argument);
 
+// Runs the events due at this frame (before it runs), each printing its "[cyc disk]" line.
+void disk_events_run(long frame);
+// The side ejected or selected last, which a plain insert puts back; -1 none. Save states keep it.
+int remembered_disk_side();
+void set_remembered_disk_side(int side);
+// Skips the events of frames before `frame` (a run that continues from a saved state).
+void skip_disk_events_before(long frame);
+
 }  // namespace tw

@@ -15,6 +15,7 @@ std::unique_ptr<RingRecord[]> ring_storage;
 u64 ring_written = 0;
 u64 ring_totals[kRingKindCount];
 std::string ring_exit_path;
+bool ring_muted = false;
 
 const char* const kKindNames[kRingKindCount] = {
     "none",        "fds.read",   "fds.write",   "fds.irq",     "fds.ack",      "fds.byte",    "fds.motor",
@@ -134,7 +135,7 @@ void dump_at_exit() {
 }  // namespace
 
 void ring_event(u16 kind, u16 a, u32 b) {
-  if (kind >= kRingKindCount) return;
+  if (kind >= kRingKindCount || ring_muted) return;
   ++ring_totals[kind];
   if (folds_into_newest(kind, a, b)) {
     RingRecord& last = newest();
@@ -149,7 +150,7 @@ void ring_event(u16 kind, u16 a, u32 b) {
 }
 
 void ring_event_with_detail(u16 kind, u16 a, u32 b, u32 c) {
-  if (kind >= kRingKindCount) return;
+  if (kind >= kRingKindCount || ring_muted) return;
   ring_event(kind, a, b);
   if (newest().kind == kind) newest().c = c;
 }
@@ -158,6 +159,8 @@ void ring_clear() {
   ring_written = 0;
   for (u64& total : ring_totals) total = 0;
 }
+
+void ring_mute(bool muted) { ring_muted = muted; }
 
 u64 ring_count() { return ring_written; }
 

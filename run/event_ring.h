@@ -58,6 +58,9 @@ constexpr u32 kRingCapacity = 0x100000;
 void ring_event(u16 kind, u16 a, u32 b);
 void ring_event_with_detail(u16 kind, u16 a, u32 b, u32 c);
 void ring_clear();
+// While muted nothing is recorded: frames run off the timeline (run-ahead, a rewind's replay) leave no
+// trace in the history of what happened.
+void ring_mute(bool muted);
 u64 ring_count();
 u64 ring_total(u16 kind);
 // Frames first..last inclusive; last -1 means no limit.

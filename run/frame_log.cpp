@@ -2,6 +2,7 @@
 
 #include "cart/cartridge.h"
 #include "core/machine.h"
+#include "fds/fds_sound.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {
@@ -38,7 +39,7 @@ void write_frame_log_record(std::FILE* file, u32 frame_number) {
   put_u32(file, cart.wram_size);
   put_u32(file, chr_ram_bytes);
   put_u32(file, kFrameBufferBytes);
-  put_u32(file, 0);  // disk sound block: disk images only
+  put_u32(file, cart.is_disk ? kFdsSoundFrameBlockSize : 0);
   put_bytes(file, palette_ram, 32);
   put_bytes(file, oam, 256);
   put_bytes(file, hw.ram, sizeof hw.ram);
@@ -48,6 +49,11 @@ void write_frame_log_record(std::FILE* file, u32 frame_number) {
   for (u16 pixel : frame_pixels) {
     const u8 bytes[2] = {u8(pixel), u8(pixel >> 8)};
     std::fwrite(bytes, 1, 2, file);
+  }
+  if (cart.is_disk) {
+    u8 sound[kFdsSoundFrameBlockSize];
+    fds_sound_frame_block(sound);
+    put_bytes(file, sound, sizeof sound);
   }
 }
 

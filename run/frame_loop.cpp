@@ -1,10 +1,16 @@
 #include "run/frame_loop.h"
 
+#include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "diagnostics/session_log.h"
+#include "fds/disk_save.h"
+#include "fds/fds_hle.h"
+#include "fds/fds_sound.h"
 #include "frontend/presentation.h"
+#include "mods/hook_sites.h"
 #include "native/capture_log.h"
 #include "native/miss_log.h"
 #include "native/native_code.h"
@@ -45,8 +51,24 @@ void interpret_one_instruction() {
 
 void end_frame() {
   record_view_frame();
+  end_frame_hooks();
+  if (cart.is_disk) {
+    fds_sound_frame();
+    fds_hle_frame();
+    disk_save_frame(long(frame.frames));
+  }
   presentation_frame_ended();
   frame.frames += 1;
+  heartbeat(frame.frames, hw.cycles, cpu.pc);
+}
+
+// Fires the mod hooks of the instruction about to run; false when one of them stopped the frame.
+bool fire_hooks_before_step() {
+  while (hook_site_hit(cpu.pc)) {
+    fire_hooks(cpu.pc);
+    if (frame.stop) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -91,7 +113,15 @@ void run_frame() {
     interrupt_sequence(false);
   }
   for (;;) {
-    while (!frame.stop) step();
+    while (!frame.stop) {
+      if (hooks_armed) [[unlikely]] {
+        if (!fire_hooks_before_step()) break;
+        step();
+        left_hook_site();
+        continue;
+      }
+      step();
+    }
     if (!frame.boundary) break;
     frame.boundary = 0;
     if (frame_callback) frame_callback();

@@ -1,10 +1,13 @@
 #include "run/headless.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 
 #include "apu/audio_output.h"
+#include "cart/boards/datach_barcode.h"
+#include "cart/cartridge.h"
 #include "core/machine.h"
 #include "frontend/presentation.h"
 #include "native/build_record.h"
@@ -16,7 +19,12 @@
 #include "persist/cyc_state.h"
 #include "persist/plain_file.h"
 #include "ppu/colour_table.h"
+#include "fds/disk_actions.h"
+#include "fds/disk_save.h"
+#include "fds/fds_hle.h"
 #include "ppu/ppu.h"
+#include "run/disk_schedule.h"
+#include "run/disk_startup.h"
 #include "run/event_ring.h"
 #include "run/frame_log.h"
 #include "run/frame_loop.h"
@@ -24,6 +32,7 @@
 #include "run/memory_hash.h"
 #include "run/numbered_path.h"
 #include "run/png_writer.h"
+#include "run/run_ahead.h"
 #include "run/scripted_input.h"
 #include "run/state_host.h"
 #include "run/trace.h"
@@ -158,7 +167,8 @@ void print_interpreted_line(u64 cycles) {
               static_cast<unsigned long long>(a.interpreted_rom), percent(a.interpreted_rom, cycles),
               static_cast<unsigned long long>(a.interpreted_ram), percent(a.interpreted_ram, cycles));
   if (a.interpreted_high)
-    std::printf("  $6000+ %llu (%.1f%%, cartridge RAM, or ROM below $8000)",
+    std::printf(cart.is_disk ? "  PRG RAM %llu (%.1f%%, disk code no view covers: --capture-log)"
+                             : "  $6000+ %llu (%.1f%%, cartridge RAM, or ROM below $8000)",
                 static_cast<unsigned long long>(a.interpreted_high), percent(a.interpreted_high, cycles));
   if (a.interpreted_io)
     std::printf("  $2000-$5FFF %llu (%.1f%%)", static_cast<unsigned long long>(a.interpreted_io),
@@ -191,7 +201,7 @@ void print_view_counters() {
               static_cast<unsigned long long>(ram_instruction_count()));
 }
 
-void print_summary(const Options& options, long frames_run, const char* suffix) {
+void print_summary(const Options& options, const RunAhead& ahead, long frames_run, const char* suffix) {
   const u64 cycles = hw.cycles;
   const u64 native = cycle_accounts.native;
   std::printf("mode=%s frames=%ld cycles=%llu native_cycles=%llu (%.1f%%)%s\n",
@@ -205,6 +215,7 @@ void print_summary(const Options& options, long frames_run, const char* suffix) 
     std::printf("present: width %d (%s), %llu composed, %llu pillarboxed, %llu native\n", presented_width(),
                 view_mode_name(view_mode()), static_cast<unsigned long long>(counters.composed),
                 static_cast<unsigned long long>(counters.pillarboxed), static_cast<unsigned long long>(counters.native));
+    print_run_ahead_cost(ahead);
   }
 }
 
@@ -230,8 +241,37 @@ bool write_presentation(const std::string& path) {
   return write_png(path.c_str(), shown.pixels, shown.width, shown.height) || cannot_write(path);
 }
 
+constexpr size_t kRunAheadErrorSize = 160;
+
+bool run_ahead_failed(const char* reason) {
+  std::fprintf(stderr, "--run-ahead: %s\n", reason);
+  return false;
+}
+
+// A capture shows what the window would present: with run-ahead, the picture that many frames later.
+bool write_presented(RunAhead& ahead, const std::string& path) {
+  if (ahead.frames == 0) return write_presentation(path);
+  char reason[kRunAheadErrorSize];
+  if (!begin_run_ahead(ahead, reason)) return run_ahead_failed(reason);
+  const bool written = write_presentation(path);
+  if (!end_run_ahead(ahead, reason)) return run_ahead_failed(reason);
+  return written;
+}
+
+// Only presentation captures show the frames ahead, so a run-ahead without them would do nothing.
+bool check_run_ahead(const Options& options) {
+  if (options.run_ahead <= 0) return true;
+  if (cart.is_disk) {
+    std::fputs("--run-ahead is not available for disk images in this build\n", stderr);
+    return false;
+  }
+  if (!options.present_out.empty()) return true;
+  std::fputs("--run-ahead needs --present-out in a headless run: only the presented pictures run ahead\n", stderr);
+  return false;
+}
+
 // False once an output of frame t failed: its evidence is lost, so the run ends there.
-bool write_frame_outputs(const Options& options, HeadlessFiles& files, long t) {
+bool write_frame_outputs(const Options& options, HeadlessFiles& files, RunAhead& ahead, long t) {
   if (files.frame_log.file && !options.frame_log_mesen &&
       frame_in_range(t, options.frame_log_first, options.frame_log_last))
     write_frame_log_record(files.frame_log.file, u32(t));
@@ -241,7 +281,7 @@ bool write_frame_outputs(const Options& options, HeadlessFiles& files, long t) {
   if (written && t == options.state_frame && !options.state_out.empty())
     written = write_text_file(options.state_out, write_state_text);
   if (written && options.present_every > 0 && t % options.present_every == 0 && !options.present_out.empty())
-    written = write_presentation(numbered_path(options.present_out, t));
+    written = write_presented(ahead, numbered_path(options.present_out, t));
   if (written && options.shot_every > 0 && t % options.shot_every == 0 && !options.screenshot.empty())
     written = write_screenshot(numbered_path(options.screenshot, t));
   if (written && t == options.mem_frame && !options.mem_out.empty())
@@ -253,9 +293,10 @@ bool write_frame_outputs(const Options& options, HeadlessFiles& files, long t) {
 int finish(const SavePaths& saves, HeadlessFiles& files, int code) {
   if (!close_files(files)) code = kExitError;
   std::fflush(stdout);
+  const bool saved_disk = !cart.is_disk || disk_save_now(kSaveExit);
   const bool saved_cartridge = write_save_file(saves.cartridge.c_str(), 0);
   const bool saved_datach = write_save_file(saves.datach.c_str(), 1);
-  return saved_cartridge && saved_datach ? code : kExitError;
+  return saved_disk && saved_cartridge && saved_datach ? code : kExitError;
 }
 
 constexpr size_t kStateErrorSize = 160;
@@ -310,6 +351,26 @@ bool write_generator_logs(const Options& options, HeadlessFiles& files) {
                      view_list_text(program ? program->ram_views : nullptr, compiled_view_count()));
 }
 
+// Disk commands of a script wait for a drive; a cartridge has none to run them on.
+bool check_disk_commands(const Options& options) {
+  if (cart.is_disk || disk_schedule.empty()) return true;
+  std::fprintf(stderr, "%s: disk commands need a disk image\n", options.input.c_str());
+  return false;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr double kConsoleFramesPerSecond = 60.0988;
+
+// Before frame t: the disk events due and the disk key's machine, on the frame's own clock.
+void disk_frame_start(long t) {
+  if (!cart.is_disk) return;
+  disk_events_run(t);
+  disk_action_tick(double(t) * 1000.0 / kConsoleFramesPerSecond, t);
+}
+
 }  // namespace
 
 bool apply_extra_scanlines(const Options& options) {
@@ -320,34 +381,56 @@ bool apply_extra_scanlines(const Options& options) {
 
 int run_headless(const Options& options, const SavePaths& saves) {
   HeadlessFiles files;
-  if (!open_files(options, files)) return finish(saves, files, kExitError);
+  if (!check_run_ahead(options) || !open_files(options, files)) return finish(saves, files, kExitError);
+  RunAhead ahead;
+  ahead.frames = options.run_ahead > 0 ? options.run_ahead : 0;
   start_generator_logs(options);
   InputSources inputs;
   long t = 0;
-  if (!prepare_input_sources(options, inputs) || !load_start_state(options, t) ||
+  if (!prepare_input_sources(options, inputs) || !check_disk_commands(options) || !load_start_state(options, t) ||
       !start_input_at_frame(options, t, inputs))
     return finish(saves, files, kExitError);
+  skip_disk_events_before(t);
   FramePacer pacer;
   if (options.realtime) start_pacing(pacer);
+  DiskLoadTimes disk_times;
+  disk_times.paced = options.realtime;
+  const auto run_start = std::chrono::steady_clock::now();
   bool written = true;
   while (written && !input_run_over(inputs, options, t)) {
+    // Accepted at start-up, so the swipe cannot be refused here.
+    if (!options.barcode.empty() && t == options.barcode_frame)
+      datach_swipe(options.barcode.c_str(), u32(options.barcode_module_cycles));
     apply_frame_input(inputs, t);
     trace.sink = t == options.trace_frame ? files.trace.file : nullptr;
     mesen_frame_log.frame_number = t;
+    disk_frame_start(t);
+    const auto frame_start = std::chrono::steady_clock::now();
     run_frame();
-    if (options.realtime) pace_frame(pacer, region_constants().frame_period_s);
-    written = write_frame_outputs(options, files, t) && save_scheduled_states(options, t);
+    // Loading frames run unpaced under fast-load; the pace starts again from the frame after them.
+    if (options.realtime && cart.is_disk && fds_hle_fast_loading())
+      start_pacing(pacer);
+    else if (options.realtime)
+      pace_frame(pacer, region_constants().frame_period_s);
+    if (cart.is_disk && fds_hle_loading()) {
+      ++disk_times.load_frames;
+      disk_times.load_seconds += seconds_since(frame_start);
+    }
+    written = write_frame_outputs(options, files, ahead, t) && save_scheduled_states(options, t);
     ++t;
   }
   trace.sink = nullptr;
   if (!written) return finish(saves, files, kExitError);
   print_spam_line(inputs);
-  print_summary(options, t, harness_suffix(inputs));
+  print_summary(options, ahead, t, harness_suffix(inputs));
+  disk_times.run_seconds = seconds_since(run_start);
+  const bool disk_saved = !cart.is_disk || print_disk_summary(disk_times);
   int code = finish_harness(inputs);
+  if (!disk_saved) code = kExitError;
   if (!write_ring_file(options) || !write_generator_logs(options, files) || !close_files(files))
     return finish(saves, files, kExitError);
   if (!options.screenshot.empty() && !write_screenshot(options.screenshot)) code = kExitError;
-  if (!options.present_out.empty() && !write_presentation(options.present_out)) code = kExitError;
+  if (!options.present_out.empty() && !write_presented(ahead, options.present_out)) code = kExitError;
   return finish(saves, files, code);
 }
 

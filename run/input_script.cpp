@@ -143,11 +143,6 @@ bool load_input_script(const char* path, InputScript& script) {
       path, kMaxLineLength, [&](size_t index, const char* line) { return parse_line(reader, index, line); });
   if (read == ScriptRead::unreadable) std::fprintf(stderr, "cannot read %s\n", path);
   if (read != ScriptRead::ok) return false;
-  // The disk system that would run them is not in this build; dropping them would make the run lie.
-  if (reader.disk_events > 0) {
-    std::fprintf(stderr, "%s: disk commands are not available in this build\n", path);
-    return false;
-  }
   std::printf("input: %d steps, %d disk events from %s\n", int(script.events.size()), reader.disk_events, path);
   return true;
 }

@@ -4,6 +4,7 @@
 #include "cart/mapper.h"
 #include "core/hashes.h"
 #include "core/machine.h"
+#include "fds/disk_sides.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
 #include "run/trace.h"
@@ -55,7 +56,8 @@ u64 memory_hash() {
   h = combine_each_byte(h, cart.eeprom_main.data, cart.eeprom_main.size);
   h = combine_each_byte(h, cart.eeprom_second.data, cart.eeprom_second.size);
   const Block internal = board_internal_ram();
-  return combine_each_byte(h, internal.data, internal.length);
+  h = combine_each_byte(h, internal.data, internal.length);
+  return cart.is_disk ? combine(h, fds_memory_hash_value()) : h;
 }
 
 void write_hash_line(std::FILE* out, long frame_number) {

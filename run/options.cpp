@@ -20,10 +20,6 @@ namespace {
 // A handler returns false after printing its message; the caller then exits with code 2.
 using Handler = bool (*)(Options&, const char* name, char** values);
 
-// Whether this build has the machinery an option drives. An option without it is still parsed (its
-// value syntax is checked) and then refused, so that no run reports success for work it never did.
-enum Availability : bool { kMissing = false, kBuilt = true };
-
 // Which runs an option belongs to. Any headless option makes the run headless; a window option in a
 // headless run is refused, since nothing there would act on it.
 enum RunKind : u8 { kEither, kHeadless, kWindow };
@@ -33,7 +29,6 @@ struct OptionRule {
   int values;  // arguments consumed after the option
   RunKind run;
   Handler handle;
-  Availability availability = kBuilt;
 };
 
 constexpr long kMaxFrameNumber = 2147483647;
@@ -174,10 +169,10 @@ const OptionRule kOptions[] = {
      }},
     {"--scale", 1, kWindow, set_number<&Options::scale, 1, 8>},
     {"--save-file", 1, kEither, set_text<&Options::save_file>},
-    {"--datach-save-file", 1, kEither, set_text<&Options::datach_save_file>, kMissing},
+    {"--datach-save-file", 1, kEither, set_text<&Options::datach_save_file>},
     {"--barcode", 1, kHeadless, set_text<&Options::barcode>},
-    {"--barcode-frame", 1, kEither, set_number<&Options::barcode_frame, 0, kMaxFrameNumber>, kMissing},
-    {"--barcode-module-cycles", 1, kEither, set_number<&Options::barcode_module_cycles, 1, 4294967295>, kMissing},
+    {"--barcode-frame", 1, kEither, set_number<&Options::barcode_frame, 0, kMaxFrameNumber>},
+    {"--barcode-module-cycles", 1, kEither, set_number<&Options::barcode_module_cycles, 1, 4294967295>},
     {"--headless", 0, kHeadless, [](Options&, const char*, char**) { return true; }},
     {"--frames", 1, kHeadless,
      [](Options& o, const char* name, char** v) {
@@ -259,7 +254,7 @@ const OptionRule kOptions[] = {
      }},
     {"--save-state", 1, kHeadless, parse_save_state},
     {"--load-state", 1, kHeadless, set_text<&Options::load_state>},
-    {"--mods-root", 1, kEither, set_text<&Options::mods_root>, kMissing},
+    {"--mods-root", 1, kEither, set_text<&Options::mods_root>},
     {"--present-out", 1, kEither, set_text<&Options::present_out>},
     {"--present-every", 1, kEither, set_number<&Options::present_every, 0, kMaxFrameNumber>},
     {"--present-size", 1, kEither,
@@ -271,8 +266,9 @@ const OptionRule kOptions[] = {
        return true;
      }},
     {"--realtime", 0, kHeadless, set_flag<&Options::realtime>},
+    {"--run-ahead", 1, kEither, set_number<&Options::run_ahead, 0, 4>},
     {"--no-save", 0, kEither, set_flag<&Options::no_save>},
-    {"--fds-bios", 1, kEither, set_text<&Options::fds_bios>, kMissing},
+    {"--fds-bios", 1, kEither, set_text<&Options::fds_bios>},
     {"--fds-boot-disk", 1, kEither,
      [](Options& o, const char*, char** v) {
        if (std::strcmp(v[0], "none") == 0) {
@@ -283,8 +279,8 @@ const OptionRule kOptions[] = {
        if (side < 0) return fail("--fds-boot-disk: none or a side\n");
        o.fds_boot_side = side;
        return true;
-     }, kMissing},
-    {"--fds-event", 1, kEither, parse_fds_event, kMissing},
+     }},
+    {"--fds-event", 1, kEither, parse_fds_event},
     {"--fds-profile", 1, kEither,
      [](Options& o, const char*, char** v) {
        int profile = 0;
@@ -292,30 +288,30 @@ const OptionRule kOptions[] = {
          return fail("--fds-profile: mesen, mesen2 or hardware\n");
        o.fds_profile = v[0];
        return true;
-     }, kMissing},
+     }},
     {"--fds-crc", 1, kEither,
      [](Options& o, const char*, char** v) {
        int mode = 0;
        if (!word_choice(v[0], {"computed", "mesen"}, mode)) return fail("--fds-crc: computed or mesen\n");
        o.fds_crc = v[0];
        return true;
-     }, kMissing},
-    {"--fds-crc-check", 0, kEither, set_flag<&Options::fds_crc_check>, kMissing},
-    {"--fds-write-protect", 0, kEither, set_flag<&Options::fds_write_protect>, kMissing},
+     }},
+    {"--fds-crc-check", 0, kEither, set_flag<&Options::fds_crc_check>},
+    {"--fds-write-protect", 0, kEither, set_flag<&Options::fds_write_protect>},
     {"--fds-write-at", 1, kEither,
      [](Options& o, const char*, char** v) {
        int mode = 0;
        if (!word_choice(v[0], {"head", "mesen"}, mode)) return fail("--fds-write-at: head or mesen\n");
        o.fds_write_at = v[0];
        return true;
-     }, kMissing},
-    {"--fds-import-ips", 1, kEither, set_text<&Options::fds_import_ips>, kMissing},
-    {"--fds-export-ips", 1, kEither, set_text<&Options::fds_export_ips>, kMissing},
-    {"--fds-hle", 1, kEither, set_text<&Options::fds_hle>, kMissing},
+     }},
+    {"--fds-import-ips", 1, kEither, set_text<&Options::fds_import_ips>},
+    {"--fds-export-ips", 1, kEither, set_text<&Options::fds_export_ips>},
+    {"--fds-hle", 1, kEither, set_text<&Options::fds_hle>},
     {"--virtual-pad", 1, kWindow, set_text<&Options::virtual_pad>},
     {"--exit-after", 1, kWindow, set_number<&Options::exit_after, 0, kMaxFrameNumber>},
     {"--config", 1, kWindow, set_text<&Options::config>},
-    {"--tcp", 1, kWindow, set_text<&Options::tcp>, kMissing},
+    {"--tcp", 1, kWindow, set_number<&Options::tcp, -2147483648L, 2147483647>},
     {"--hidden", 0, kWindow, set_flag<&Options::hidden>},
     {"--uncapped", 0, kWindow, set_flag<&Options::uncapped>},
     {"--pause-unfocused", 0, kWindow, set_flag<&Options::pause_unfocused>},
@@ -345,10 +341,6 @@ int parse_command_line(int argc, char** argv, Options& options) {
     const OptionRule* rule = arg[0] == '-' ? find_option(arg) : nullptr;
     if (rule && i + rule->values < argc) {
       if (!rule->handle(options, rule->name, argv + i + 1)) return 2;
-      if (rule->availability == kMissing) {
-        std::fprintf(stderr, "%s is not available in this build\n", rule->name);
-        return 2;
-      }
       options.headless = options.headless || rule->run == kHeadless;
       if (rule->run == kWindow && !window_option) window_option = rule->name;
       i += rule->values;
@@ -397,7 +389,8 @@ void print_usage(std::FILE* out, const char* program_name) {
                "       [--extra-scanlines N] MMC1/MMC3 CPU budget enhancement, 0..262 (0: stock)\n"
                "       [--zapper-port N] [--zapper-input FILE] FRAME X Y TRIGGER schedule\n"
                "       window: [--pause-unfocused] [--tcp PORT] [--config FILE]\n"
-               "       [--present-out FILE [--present-every N] [--present-size WxH]]\n",
+               "       [--present-out FILE [--present-every N] [--present-size WxH]]\n"
+               "       [--run-ahead N] presented pictures N frames ahead (0..4), hiding the game's input lag\n",
                program_name);
 }
 

@@ -53,6 +53,7 @@ struct Options {
   long frame_log_first = 0, frame_log_last = -1;
   bool frame_log_mesen = false;
   bool realtime = false;
+  int run_ahead = -1;  // frames the presented picture runs ahead; -1: the window's setting, none headless
   bool no_save = false;
   std::vector<SaveStateRequest> save_states;
 
@@ -61,6 +62,7 @@ struct Options {
       load_state, mods_root, present_out;
 
   std::string fds_bios, fds_import_ips, fds_export_ips, fds_hle;
+  std::string fds_config_bios;  // [FDS] Bios of the window's config.ini, as the launcher stage hands it over
   int fds_boot_side = -2;  // -2 unset, -1 none, else the side index
   std::vector<DiskEventRequest> fds_events;
   std::string fds_profile, fds_crc, fds_write_at;
@@ -70,7 +72,8 @@ struct Options {
   // Window settings, handed to the window frontend unchanged.
   int scale = 0;
   long exit_after = -1;
-  std::string virtual_pad, config, tcp;
+  std::string virtual_pad, config;
+  long tcp = 0;  // the debug server's port; 0 leaves the choice to the environment and debug.ini
   bool hidden = false, uncapped = false, pause_unfocused = false;
 
   // Game options of the build's mod set, in command-line order.

@@ -66,7 +66,7 @@ std::vector<u8> zlib_stored(const std::vector<u8>& raw) {
 
 }  // namespace
 
-bool write_png(const char* path, const u32* pixels, int width, int height) {
+std::vector<u8> png_bytes(const u32* pixels, int width, int height) {
   std::vector<u8> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<u8> header;
   put_be32(header, u32(width));
@@ -75,6 +75,11 @@ bool write_png(const char* path, const u32* pixels, int width, int height) {
   put_chunk(png, "IHDR", header);
   put_chunk(png, "IDAT", zlib_stored(raw_rows(pixels, width, height)));
   put_chunk(png, "IEND", {});
+  return png;
+}
+
+bool write_png(const char* path, const u32* pixels, int width, int height) {
+  const std::vector<u8> png = png_bytes(pixels, width, height);
   std::FILE* out = open_output_file(path, true);
   if (!out) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();

@@ -4,6 +4,8 @@
 
 #include "core/field_table.h"
 #include "core/machine.h"
+#include "fds/disk_actions.h"
+#include "run/disk_schedule.h"
 #include "persist/cyc_state.h"
 
 namespace tw {
@@ -33,12 +35,28 @@ const Field kHostFields[] = {
     TW_FIELD(HostState, waiting_for_write, 32, FieldText::none),
 };
 
-// The disk fields are those of a run without a disk until a state brings others; they go back
-// out with every later save unchanged.
 HostState host_state = {kHostVersion, -1, 0, -1, -1, -1, 0};
+
+// The disk fields come from the disk scheduler and the disk key's machine (a run without a disk
+// keeps their empty values).
+void gather_disk_fields() {
+  const DiskBindingImage binding = disk_binding_image();
+  host_state.disk_side = remembered_disk_side();
+  host_state.insert_frame = binding.insert_frame;
+  host_state.target_side = binding.target_side;
+  host_state.last_side = binding.last_side;
+  host_state.waiting_for_write = binding.waiting_for_write;
+}
+
+void apply_disk_fields() {
+  set_remembered_disk_side(host_state.disk_side);
+  set_disk_binding_image({host_state.insert_frame, host_state.target_side, host_state.last_side,
+                          u8(host_state.waiting_for_write != 0)});
+}
 
 size_t write_host_section(u8* buffer) {
   if (buffer) {
+    gather_disk_fields();
     host_state.frames = frame.frames;
     std::memset(buffer, 0, kHostImageSize);
     store_fields(kHostFields, &host_state, buffer);
@@ -51,7 +69,10 @@ bool read_host_section(const u8* data, size_t length, HostSectionMode mode) {
   HostState decoded{};
   load_fields(kHostFields, data, &decoded);
   if (decoded.version != kHostVersion || decoded.frames < 0) return false;
-  if (mode == HostSectionMode::apply) host_state = decoded;
+  if (mode == HostSectionMode::apply) {
+    host_state = decoded;
+    apply_disk_fields();
+  }
   return true;
 }
 

@@ -4,10 +4,9 @@
 
 namespace tw {
 
-// The window run of a powered-on machine: the settings file (--config, else config.ini beside the
-// executable), the --window-input script, the window loop with the command line's window settings,
-// then the save files. Returns the loop's exit code, or 2 when the script cannot be read or a save
-// cannot be written.
+// The window run of a powered-on machine: the --window-input script, the window loop with the
+// command line's window settings and the settings file the start-up stage opened, then the save files.
+// Returns the loop's exit code, or 2 when the script cannot be read or a save cannot be written.
 int run_window_program(const Options& options, const SavePaths& saves);
 
 }  // namespace tw

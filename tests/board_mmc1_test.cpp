@@ -18,9 +18,8 @@ constexpr u32 KiB = 1024;
 constexpr u16 kCtrl = 0x8000, kChr0 = 0xA000, kChr1 = 0xC000, kPrg = 0xE000;
 constexpr u8 kRam8k = 0x07, kRam16k = 0x08, kRam32k = 0x09;
 
-void load(const BoardImage& b) {
-  const std::vector<u8> image = test::board_image(b);
-  ASSERT_TRUE(load_cartridge(image.data(), image.size(), {}));
+void load_mmc1(const BoardImage& b) {
+  test::load(b);
   hw.cycles = 1000;
 }
 
@@ -40,14 +39,14 @@ void serial_write(u16 address, u8 value) {
 }
 
 TEST(Mmc1, PowerOnFixesTheLastBankAtC000) {
-  load(snrom());
+  load_mmc1(snrom());
   EXPECT_EQ(cart.regs.ctrl, 0x0C);
   EXPECT_EQ(test::prg_pages(), (Pages{0, 1, 2, 3, 60, 61, 62, 63}));
   EXPECT_EQ(cart.mirroring, 2);
 }
 
 TEST(Mmc1, AWriteOnTheNextCycleIsIgnored) {
-  load(snrom());
+  load_mmc1(snrom());
   hw.cycles = 5000;
   cart_write(kPrg, 1);
   EXPECT_EQ(cart.regs.shift_count, 1);
@@ -66,7 +65,7 @@ TEST(Mmc1, AWriteOnTheNextCycleIsIgnored) {
 }
 
 TEST(Mmc1, ResetClearsTheShiftAndForcesPrgMode3) {
-  load(snrom());
+  load_mmc1(snrom());
   serial_write(kCtrl, 0x02);  // PRG mode 0, vertical
   port_write(kPrg, 1);
   port_write(kPrg, 1);
@@ -89,7 +88,7 @@ TEST(Mmc1, PrgModes) {
       {0x08, 5, {0, 1, 2, 3, 20, 21, 22, 23}},      // $8000 fixed to bank 0
       {0x0C, 5, {20, 21, 22, 23, 60, 61, 62, 63}},  // $C000 fixed to bank 15
   };
-  load(snrom());
+  load_mmc1(snrom());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ctrl);
     serial_write(kCtrl, c.ctrl);
@@ -99,7 +98,7 @@ TEST(Mmc1, PrgModes) {
 }
 
 TEST(Mmc1, ChrModesAndMirroring) {
-  load({.mapper = 1, .prg_16k = 8, .chr_8k = 16});
+  load_mmc1({.mapper = 1, .prg_16k = 8, .chr_8k = 16});
   serial_write(kChr0, 5);
   serial_write(kChr1, 9);
   EXPECT_EQ(test::chr_pages(), (Pages{16, 17, 18, 19, 20, 21, 22, 23}));  // 8 KiB: chr0 >> 1
@@ -115,13 +114,13 @@ TEST(Mmc1, ChrModesAndMirroring) {
 TEST(Mmc1, Submapper7KeepsTheHeaderMirroring) {
   BoardImage b = snrom(1, 7);
   b.flags6 = 1;
-  load(b);
+  load_mmc1(b);
   serial_write(kCtrl, 0x0F);
   EXPECT_EQ(cart.mirroring, 1);
 }
 
 TEST(Mmc1, SuromPrgHalfFollowsTheChrRegisterInUse) {
-  load({.mapper = 1, .prg_16k = 32, .chr_8k = 0, .prg_ram = kRam8k, .chr_ram = 0x07});
+  load_mmc1({.mapper = 1, .prg_16k = 32, .chr_8k = 0, .prg_ram = kRam8k, .chr_ram = 0x07});
   serial_write(kCtrl, 0x1C);  // 4 KiB CHR, PRG mode 3
   serial_write(kChr0, 0x00);
   serial_write(kChr1, 0x10);
@@ -152,7 +151,7 @@ TEST(Mmc1, WorkRamBankFromTheChrRegister) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    load(c.image);
+    load_mmc1(c.image);
     serial_write(kChr0, c.chr0);
     EXPECT_EQ(cart.wram_offset, c.offset);
     cart_write(0x6010, 0x5A);
@@ -178,7 +177,7 @@ TEST(Mmc1, WorkRamDisable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    load(c.image);
+    load_mmc1(c.image);
     serial_write(c.address, c.value);
     EXPECT_EQ(cart.wram_readable, c.enabled);
     EXPECT_EQ(cart.wram_writable, c.enabled);
@@ -200,7 +199,7 @@ TEST(Mmc1, Mmc1aPrgBit4ChoosesTheFixedHalf) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mapper << "/" << int(c.submapper) << " prg " << int(c.prg));
-    load(snrom(c.mapper, c.submapper));
+    load_mmc1(snrom(c.mapper, c.submapper));
     serial_write(kCtrl, c.ctrl);
     serial_write(kPrg, c.prg);
     EXPECT_EQ(test::prg_pages(), c.pages);
@@ -208,7 +207,7 @@ TEST(Mmc1, Mmc1aPrgBit4ChoosesTheFixedHalf) {
 }
 
 TEST(Mmc1, Submapper5KeepsTheFirst32KiB) {
-  load({.mapper = 1, .submapper = 5, .prg_16k = 2, .chr_8k = 1});
+  load_mmc1({.mapper = 1, .submapper = 5, .prg_16k = 2, .chr_8k = 1});
   serial_write(kCtrl, 0x08);
   serial_write(kPrg, 1);
   EXPECT_EQ(test::prg_pages(), (Pages{0, 1, 2, 3, 4, 5, 6, 7}));

@@ -13,11 +13,8 @@ namespace {
 
 using test::BoardImage;
 using test::Pages;
+using test::load;
 
-void load(const BoardImage& b) {
-  const std::vector<u8> image = test::board_image(b);
-  ASSERT_TRUE(load_cartridge(image.data(), image.size(), {}));
-}
 
 BoardImage mmc3(u16 mapper = 4) { return {.mapper = mapper, .prg_16k = 8, .chr_8k = 32, .prg_ram = 0x07}; }
 

@@ -1,10 +1,14 @@
 #pragma once
 // NES 2.0 images for the board tests, and the bank windows as page numbers.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstring>
 #include <vector>
 
+#include "cart/cart_image.h"
 #include "cart/cartridge.h"
+#include "cart/mapper.h"
 #include "core/types.h"
 
 namespace tw::test {
@@ -37,7 +41,44 @@ inline std::vector<u8> board_image(const BoardImage& b) {
   return image;
 }
 
+// A PRG byte set apart from its page's tag, so that a write meets a known byte on the data bus.
+struct RomByte {
+  u32 prg_offset;
+  u8 value;
+};
+
+inline void load(const BoardImage& b, const std::vector<RomByte>& rom_bytes = {}) {
+  std::vector<u8> image = board_image(b);
+  for (const RomByte& r : rom_bytes) image[16 + r.prg_offset] = r.value;
+  ASSERT_TRUE(load_cartridge(image.data(), image.size(), {}));
+}
+
+// One CPU write of a register sequence.
+struct Write {
+  u16 address;
+  u8 value;
+};
+
+inline void write_all(const std::vector<Write>& writes) {
+  for (const Write& w : writes) cart_write(w.address, w.value);
+}
+
+// CPU cycles of the board until its IRQ is up, at most `limit`; 0 when none came.
+inline u32 cycles_to_irq(u32 limit) {
+  for (u32 n = 1; n <= limit; ++n) {
+    cart_cpu_cycle();
+    if (cart_irq()) return n;
+  }
+  return 0;
+}
+
 using Pages = std::array<u32, 8>;
+
+// The eight 4 KiB PRG windows of two 16 KiB banks.
+inline Pages halves(u32 low_16k, u32 high_16k) {
+  return {low_16k * 4, low_16k * 4 + 1, low_16k * 4 + 2, low_16k * 4 + 3,
+          high_16k * 4, high_16k * 4 + 1, high_16k * 4 + 2, high_16k * 4 + 3};
+}
 
 inline Pages prg_pages() {
   Pages p{};

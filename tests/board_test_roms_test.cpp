@@ -3,7 +3,6 @@
 // signature DE B0 61 at $6001-$6003 and a zero-terminated text from $6004.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,30 +69,38 @@ INSTANTIATE_TEST_SUITE_P(Roms, PublicRomOnMmc1Wirings,
                          ::testing::Values(WiringCase{"SUROM", 7}, WiringCase{"SXROM", 9}), wiring_name);
 
 // Our own programs for what the public ones leave out (tests/fixtures/boards/*_cases.cmake): the
-// build lists every assembled case in board_fixtures.list.
-std::vector<std::string> board_fixture_names() {
-  std::vector<std::string> names;
+// build lists every assembled case with the address of its report.
+struct FixtureCase {
+  std::string name;
+  u16 report;  // $6000: work RAM; else a CPU RAM address
+};
+
+std::vector<FixtureCase> board_fixture_cases() {
+  std::vector<FixtureCase> cases;
   std::ifstream list(std::string(TARNOWICK_ROM_DIR) + "/board_fixtures.list");
-  for (std::string line; std::getline(list, line);)
-    if (!line.empty()) names.push_back(line);
-  return names;
+  std::string name, report;
+  while (list >> name >> report) cases.push_back({name, u16(std::stoul(report, nullptr, 16))});
+  return cases;
 }
 
-std::string fixture_name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+std::string fixture_name(const ::testing::TestParamInfo<FixtureCase>& info) { return info.param.name; }
 
-class BoardFixtureRoms : public ::testing::TestWithParam<std::string> {};
+class BoardFixtureRoms : public ::testing::TestWithParam<FixtureCase> {};
 
 TEST_P(BoardFixtureRoms, Passes) {
-  const TestRomOutcome r = run_test_rom(std::string(TARNOWICK_ROM_DIR) + "/" + GetParam() + ".nes", 0, 300);
+  const std::string path = std::string(TARNOWICK_ROM_DIR) + "/" + GetParam().name + ".nes";
+  const u16 report = GetParam().report;
+  const TestRomOutcome r = report == 0x6000 ? run_test_rom(path, 0, 300) : run_cpu_ram_report_rom(path, report, 300);
   EXPECT_EQ(r.status, 0) << r.report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, BoardFixtureRoms, ::testing::ValuesIn(board_fixture_names()), fixture_name);
+INSTANTIATE_TEST_SUITE_P(Fixtures, BoardFixtureRoms, ::testing::ValuesIn(board_fixture_cases()), fixture_name);
 
 // The list is written when the build is configured; losing it would silently run no fixture.
 TEST(BoardFixtureList, NamesTheNintendoCases) {
-  const std::vector<std::string> names = board_fixture_names();
-  EXPECT_NE(std::find(names.begin(), names.end(), "board_mmc5_modes"), names.end());
+  bool found = false;
+  for (const FixtureCase& c : board_fixture_cases()) found = found || c.name == "board_mmc5_modes";
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -495,10 +495,8 @@ TEST(LoadCartridge, RefusalsSayWhyWhenThereIsMoreToSay) {
       {"bnrom", {.mapper = 34}, true, ""},
       {"invalid image", {.prg = 0}, false, ""},
       {"unlisted board", {.mapper = 6}, false, ""},
-      {"listed board without code", {.mapper = 24}, false, "board 24 (VRC6a) is not supported by this build"},
-      {"nina-001", {.mapper = 34, .chr = 2}, false, "board 34 (NINA-001) is not supported by this build"},
-      {"twelve-bit board", {.mapper = 552, .nes2 = true}, false,
-       "board 552 (Taito X1-017 (NES 2.0)) is not supported by this build"},
+      {"nina-001", {.mapper = 34, .chr = 2}, true, ""},
+      {"twelve-bit board", {.mapper = 552, .nes2 = true}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -508,11 +506,6 @@ TEST(LoadCartridge, RefusalsSayWhyWhenThereIsMoreToSay) {
     EXPECT_EQ(load_cartridge(image.data(), image.size(), {}, text), c.loads);
     EXPECT_STREQ(text, c.text);
   }
-  const std::vector<u8> vrc6 = build({.mapper = 24});
-  char short_text[10];
-  EXPECT_FALSE(load_cartridge(vrc6.data(), vrc6.size(), {}, short_text));
-  EXPECT_STREQ(short_text, "board 24 ");
-  EXPECT_FALSE(load_cartridge(vrc6.data(), vrc6.size(), {}));
 }
 
 // Memory that cannot be had is a refusal with its reason, and the loaded cartridge stays.
@@ -574,7 +567,7 @@ TEST(LoadCartridge, RefusedImageKeepsTheLoadedCartridge) {
   cart.wram[0] = 0x5A;
   const u32 hash = prg_rom_hash();
   const std::vector<u8> refused[] = {build({.mapper = 20}), build({.prg = 0}), build({.nes2 = true, .console = 1}),
-                                     build({.body = 100}), build({.mapper = 24})};
+                                     build({.body = 100}), build({.mapper = 6})};
   for (const std::vector<u8>& image : refused) {
     EXPECT_FALSE(load_cartridge(image.data(), image.size(), {}));
     EXPECT_EQ(cart.board, 2);
@@ -584,7 +577,6 @@ TEST(LoadCartridge, RefusedImageKeepsTheLoadedCartridge) {
 }
 
 TEST(LoadCartridge, WorkRamEepromsAndMirroring) {
-  // Boards not built yet, through the framework.
   const std::vector<u8> jump2 = build({.mapper = 153, .chr = 0, .flags6 = 1});
   install(jump2);
   EXPECT_EQ(cart.wram_size, 8 * KiB);
@@ -703,7 +695,7 @@ TEST(SaveRegionLayout, BatteryPartFollowsVolatileRam) {
 
 // ---- Board table -------------------------------------------------------------------------------
 
-TEST(BoardTable, NamesAndSupport) {
+TEST(BoardTable, NamesAndWirings) {
   EXPECT_STREQ(board_name(0), "NROM");
   EXPECT_STREQ(board_name(88), "Namco 118 (CHR A16 = PPU A12)");
   EXPECT_STREQ(board_name(552), "Taito X1-017 (NES 2.0)");
@@ -714,29 +706,24 @@ TEST(BoardTable, NamesAndSupport) {
   EXPECT_EQ(listed, 80);
   EXPECT_EQ(board_table().size(), 80u);
 
+  // Board 34 is two boards: the header tells which one is wired.
   struct Case {
     const char* name;
     Rom rom;
-    const char* unbuilt;
+    bool nina001;
   };
   const Case cases[] = {
-      {"nrom", {}, nullptr},
-      {"vrc6a", {.mapper = 24}, "VRC6a"},
-      {"namco 163", {.mapper = 19}, "Namco 163"},
-      {"bnrom", {.mapper = 34}, nullptr},
-      {"nina-001 by its chr rom", {.mapper = 34, .chr = 2}, "NINA-001"},
-      {"nina-001 by submapper", {.mapper = 34, .nes2 = true, .submapper = 1}, "NINA-001"},
-      {"bnrom by submapper 2", {.mapper = 34, .chr = 2, .nes2 = true, .submapper = 2}, nullptr},
+      {"bnrom", {.mapper = 34}, false},
+      {"nina-001 by its chr rom", {.mapper = 34, .chr = 2}, true},
+      {"nina-001 by submapper", {.mapper = 34, .nes2 = true, .submapper = 1}, true},
+      {"bnrom by submapper 2", {.mapper = 34, .chr = 2, .nes2 = true, .submapper = 2}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<u8> image = build(c.rom);
     CartridgeHeader h;
     ASSERT_TRUE(identify_cartridge(image.data(), image.size(), h, {}));
-    if (c.unbuilt)
-      EXPECT_STREQ(unbuilt_board_name(h), c.unbuilt);
-    else
-      EXPECT_EQ(unbuilt_board_name(h), nullptr);
+    EXPECT_EQ(board34_is_nina001(h), c.nina001);
   }
 }
 

@@ -75,37 +75,6 @@ TEST(CommandLine, RejectedValuesPrintTheirMessageAndExitTwo) {
   }
 }
 
-// Until its machinery is built, an option is refused after its value was checked: a run that took it
-// would report success for work it never did.
-TEST(CommandLine, OptionsNotBuiltYetAreRefused) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--datach-save-file", "d.sav"},
-      {"--barcode-frame", "5"},
-      {"--barcode-module-cycles", "900"},
-      {"--mods-root", "mods"},
-      {"--fds-bios", "disksys.rom"},
-      {"--fds-boot-disk", "1A"},
-      {"--fds-event", "10:eject"},
-      {"--fds-profile", "hardware"},
-      {"--fds-crc", "mesen"},
-      {"--fds-crc-check"},
-      {"--fds-write-protect"},
-      {"--fds-write-at", "head"},
-      {"--fds-import-ips", "a.ips"},
-      {"--fds-export-ips", "b.ips"},
-      {"--fds-hle", "all"},
-      {"--tcp", "4370"},
-  };
-  for (const std::vector<std::string>& option : cases) {
-    std::vector<std::string> args = {nrom_image(), "--frames", "0"};
-    args.insert(args.end(), option.begin(), option.end());
-    const CliResult result = run_cli(args);
-    EXPECT_EQ(result.code, 2) << option[0];
-    EXPECT_EQ(result.err, option[0] + " is not available in this build\n");
-    EXPECT_EQ(result.out, "");
-  }
-}
-
 TEST(CommandLine, NumbersAreReadWholeOrRefused) {
   struct NumberOption {
     std::string name;

@@ -97,12 +97,16 @@ TEST(InputScript, SkippedEarlierEventsAreNeverApplied) {
   EXPECT_EQ(apu.buttons[1], 0x40);
 }
 
-TEST(InputScript, DiskCommandsAreRefusedUntilADiskSystemRunsThem) {
+TEST(InputScript, DiskCommandsAreScheduledAndCounted) {
+  disk_schedule.clear();
   InputScript script;
   const LoadResult r = load_script("disk.txt", "10 A\n30 DISK_EJECT\n40 DISK_SELECT 1B\n", script);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.err, temp_path("disk.txt") + ": disk commands are not available in this build\n");
-  EXPECT_EQ(r.out, "");
+  ASSERT_TRUE(r.ok) << r.err;
+  EXPECT_EQ(r.out, "input: 1 steps, 2 disk events from " + temp_path("disk.txt") + "\n");
+  ASSERT_EQ(disk_schedule.size(), 2u);
+  EXPECT_EQ(disk_schedule[1].kind, DiskEventKind::select);
+  EXPECT_EQ(disk_schedule[1].side, 1);
+  disk_schedule.clear();
 }
 
 TEST(InputScript, DiskCommandsOfEqualFramesKeepTheirOrder) {

@@ -62,6 +62,21 @@ TEST(AtomicReplace, APathTooLongForItsTemporaryIsRefused) {
   EXPECT_FALSE(atomic_replace(path.c_str(), "x", 1));
 }
 
+// A save aimed at a device, a pipe or a folder would rename the save over it; as root that replaces
+// /dev/null itself.
+TEST(AtomicReplace, OnlyAFileIsReplaced) {
+  const std::string fifo = temp_path("save-fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = temp_path("save-folder");
+  std::filesystem::create_directory(folder);
+  for (const std::string& target : {fifo, folder}) {
+    EXPECT_FALSE(atomic_replace(target.c_str(), "x", 1)) << target;
+    EXPECT_FALSE(std::filesystem::is_regular_file(target)) << target;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(fifo).parent_path()))
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST(InputFile, OnlyBoundedRegularFilesAreRead) {
   const std::string small = temp_path("small.bin");
   write_file(small, {1, 2, 3, 4});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "apu/apu.h"
+#include "cart/boards/datach_barcode.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "core/hashes.h"
@@ -454,6 +455,7 @@ TEST_F(SaveState, RecordImagesKeepTheLayoutOfThisRevision) {
   fill(cart.internal_ram, sizeof cart.internal_ram, 17);
   fill(&cart.eeprom_main, sizeof cart.eeprom_main, 18);
   fill(&cart.eeprom_second, sizeof cart.eeprom_second, 19);
+  fill(&barcode, sizeof barcode, 0x2E);
   fill(cart.prg_off, sizeof cart.prg_off, 20);
   fill(cart.chr_off, sizeof cart.chr_off, 21);
   fill(cart.chr_writable, sizeof cart.chr_writable, 22);
@@ -466,7 +468,7 @@ TEST_F(SaveState, RecordImagesKeepTheLayoutOfThisRevision) {
   cart.wram_writable = 0x2C;
   frame.frames = 0x2D;
   const State state = save();
-  EXPECT_EQ(crc32(state.data() + 20, state.size() - 20), 0x7D29D76Bu)
+  EXPECT_EQ(crc32(state.data() + 20, state.size() - 20), 0xA7F6BDEAu)
       << "a save-state image changed: raise kLayoutRevision in persist/cyc_state.cpp, then this value";
 }
 

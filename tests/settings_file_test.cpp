@@ -192,6 +192,10 @@ Settings changed_settings() {
     for (int i = 0; i < kPadButtons; ++i)
       b.buttons[p][i] = {SDL_SCANCODE_A + p * 8 + i, i % 2 ? 1001 + (1 << i) + (1 << 9) : 100 + i};
   for (int i = 0; i < kShortcutCount; ++i) b.shortcuts[i] = {SDL_SCANCODE_KP_1 + i, 1 + i};
+  s.rewind_enabled = 0;
+  s.rewind_interval = 12;
+  s.rewind_budget_mib = 256;
+  s.run_ahead = 3;
   return s;
 }
 
@@ -226,9 +230,11 @@ TEST(SettingsFile, FreshFileHasTheStandardForm) {
             0u)
       << text;
   EXPECT_NE(text.find("[Keyboard.Shortcuts]\ndisk = D\nmenu = Escape\nfast_forward = Tab\nscreenshot = F12\n"
-                      "fullscreen = F11\nsave_state = F8\nload_state = F9\n[Gamepad.Shortcuts]\n"
+                      "fullscreen = F11\nsave_state = F8\nload_state = F9\nrewind = R\n[Gamepad.Shortcuts]\n"
                       "disk = leftshoulder\nmenu = rightshoulder\nfast_forward = righttrigger+\nscreenshot = none\n"
-                      "fullscreen = none\nsave_state = none\nload_state = none\n[Game]\nViewMode = 0\n"),
+                      "fullscreen = none\nsave_state = none\nload_state = none\nrewind = lefttrigger+\n[Game]\n"
+                      "ViewMode = 0\n[Rewind]\n# rewind (hold the rewind shortcut) and run-ahead (0..4 frames; hides "
+                      "the game's input lag)\nEnabled = 1\nInterval = 4\nBudgetMiB = 64\nRunAhead = 0\n"),
             std::string::npos)
       << text;
   EXPECT_EQ(text.back(), '\n');

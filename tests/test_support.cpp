@@ -72,6 +72,7 @@ CliResult run_cli(const std::vector<std::string>& args, long file_size_limit) {
     const rlimit size{rlim_t(file_size_limit), rlim_t(file_size_limit)};
     if (file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
     if (!std::freopen(out_path.c_str(), "w", stdout) || !std::freopen(err_path.c_str(), "w", stderr)) _exit(127);
+    setenv("TARNOWICK_NO_LAUNCHER", "1", 0);  // no one would answer a launcher; a test may ask for it with "0"
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("tarnowick"));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

@@ -81,6 +81,17 @@ TestRomOutcome run_test_rom(const std::string& path, int alignment, u32 max_fram
   return {false, false, -1, results_in_work_ram() ? work_ram_text() : screen_text()};
 }
 
+TestRomOutcome run_cpu_ram_report_rom(const std::string& path, u16 report, u32 max_frames) {
+  if (!start_test_rom(path)) return {false, false, -1, "cannot load " + path};
+  const u8* ram = hw.ram + report;
+  const auto signed_report = [&] { return ram[1] == 0xDE && ram[2] == 0xB0 && ram[3] == 0x61; };
+  for (u32 f = 0; f < max_frames && !(signed_report() && ram[0] != kRunning); ++f) run_frame();
+  std::string text;
+  for (u32 i = 4; report + i < sizeof hw.ram && ram[i] != 0; ++i) text += char(ram[i]);
+  if (!signed_report() || ram[0] == kRunning) return {false, false, -1, text};
+  return {true, ram[0] == 0, ram[0], text};
+}
+
 std::string test_rom_case_name(const std::string& path) {
   std::string name;
   for (char c : path.substr(0, path.size() - 4)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';

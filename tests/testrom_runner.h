@@ -20,6 +20,8 @@ std::string shared_test_rom(const std::string& relative_path);
 // Loads and powers on; false when the image cannot be loaded.
 bool start_test_rom(const std::string& path, int alignment = 0);
 TestRomOutcome run_test_rom(const std::string& path, int alignment = 0, u32 max_frames = 3000);
+// Our board fixtures for boards with no RAM at $6000 make the same report in CPU RAM at `report`.
+TestRomOutcome run_cpu_ram_report_rom(const std::string& path, u16 report, u32 max_frames);
 std::string screen_text();
 // A gtest-safe name for a parameter that is a ROM path: "a/b-c.nes" gives "a_b_c".
 std::string test_rom_case_name(const std::string& path);

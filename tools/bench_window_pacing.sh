@@ -12,6 +12,7 @@ shift $(($# < 2 ? $# : 2))
 extra=("$@")
 rom=build/roms/tarnowick_demo.nes
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-software}
+export TARNOWICK_NO_LAUNCHER=1  # the window alone is timed
 display=()
 [ -n "${DISPLAY:-}" ] || display=(xvfb-run -a)
 run() {

@@ -1,5 +1,6 @@
 #include "cart/boards/discrete.h"
 
+#include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 
@@ -41,6 +42,23 @@ void apply_latch() {
   }
 }
 
+// NINA-001: `prg` holds the 32 KiB bank, `chr0` and `chr1` the 4 KiB banks at $0000 and $1000.
+void apply_nina001() {
+  set_prg_32k(cart.regs.prg);
+  set_chr_4k(0, cart.regs.chr0);
+  set_chr_4k(1, cart.regs.chr1);
+}
+
+void nina001_write(u16 address, u8 value) {
+  switch (address) {
+    case 0x7FFD: cart.regs.prg = value & 1; break;
+    case 0x7FFE: cart.regs.chr0 = value & 0xF; break;
+    case 0x7FFF: cart.regs.chr1 = value & 0xF; break;
+    default: return;
+  }
+  apply_nina001();
+}
+
 }  // namespace
 
 void discrete_power_on() {
@@ -53,6 +71,23 @@ void discrete_power_on() {
 void discrete_write(u16 address, u8 value) {
   cart.regs.latch = has_bus_conflicts() ? bus_conflict(address, value) : value;
   apply_latch();
+}
+
+void board34_power_on() {
+  if (board34_is_nina001(cart.header))
+    apply_nina001();
+  else
+    discrete_power_on();
+}
+
+bool board34_write(u16 address, u8 value) {
+  if (board34_is_nina001(cart.header)) {
+    nina001_write(address, value);
+    return false;  // the registers sit beside the work RAM, which stores the byte as well
+  }
+  if (address < 0x8000) return false;
+  discrete_write(address, value);
+  return true;
 }
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cart/boards/mmc5_audio.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
@@ -353,6 +354,10 @@ void write_register(u16 address, u8 value) {
     write_chr_register(address - 0x5120u, value);
     return;
   }
+  if (address <= 0x5007 || address == 0x5015) {
+    mmc5_audio_write(address, value);
+    return;
+  }
   switch (address) {
     case 0x5010: m.pcm_mode = value; break;
     case 0x5011:
@@ -430,6 +435,7 @@ bool mmc5_read(u16 address, u8& value) {
       value = m.pcm_irq && (m.pcm_mode & 0x80) ? 0x81 : 0x01;
       m.pcm_irq = 0;
       return true;
+    case 0x5015: value = mmc5_audio_status(); return true;
     case 0x5204:
       value = u8(m.irq_pending << 7 | m.in_frame << 6);
       m.irq_pending = 0;
@@ -469,6 +475,7 @@ void mmc5_read_notify(u16 address, u8 value) {
 }
 
 void mmc5_cpu_cycle() {
+  mmc5_audio_cpu_cycle();
   auto& m = state();
   if (m.idle_cycles < kIdleCyclesToLeaveFrame && ++m.idle_cycles == kIdleCyclesToLeaveFrame)
     end_frame();

@@ -2,8 +2,8 @@
 // MMC5 (board 5): four PRG modes over ROM and work RAM, four CHR modes with a separate
 // background set for 8x16 sprites, 1 KiB ExRAM as nametable, extended attributes or plain RAM,
 // fill mode, a vertical split, a scanline IRQ found by watching the PPU's fetches, a multiplier,
-// the MMC5A timer and the PCM channel's registers. The pulse channels and the sound output
-// belong to the expansion sound units.
+// the MMC5A timer and the PCM channel's registers. The pulse channels and the sound output are
+// cart/boards/mmc5_audio.h.
 #include "core/types.h"
 
 namespace tw {

@@ -63,7 +63,7 @@ static const NativeSlot* native_slots() {
 }
 
 const BuildRecord* compiled_program() {
-  static const BuildRecord record = {0x1BFC8AFBU, 0x41F4CE04U, 0, 0, ram_views, 4, 0, nullptr, native_slots(), "ram_code_fixture"};
+  static const BuildRecord record = {0x1BFC8AFBU, 0x41F4CE04U, 0, 0, ram_views, 4, 0, nullptr, native_slots(), "ram_code_fixture", nullptr, nullptr};
   return &record;
 }
 

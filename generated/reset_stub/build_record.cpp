@@ -63,7 +63,7 @@ static const NativeSlot* native_slots() {
 }
 
 const BuildRecord* compiled_program() {
-  static const BuildRecord record = {0xED5EC51DU, 0xB91AB7F4U, 0, 0, nullptr, 0, 0, nullptr, native_slots(), "stub_fixture"};
+  static const BuildRecord record = {0xED5EC51DU, 0xB91AB7F4U, 0, 0, nullptr, 0, 0, nullptr, native_slots(), "stub_fixture", nullptr, nullptr};
   return &record;
 }
 

@@ -379,7 +379,7 @@ TEST_F(ShortcutRun, WindowInputScriptSetsBothPorts) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_window_program(options, SavePaths{}), 2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            options.window_input + ": disk commands are not available in this build\n");
+            options.window_input + ": disk commands need a disk image\n");
 }
 
 }  // namespace

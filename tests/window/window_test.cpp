@@ -427,7 +427,7 @@ TEST_F(ShownGameWindow, MouseAimsTheZapperInConsoleCoordinates) {
       SDL_Delay(10);
     }
     update_zapper_from_mouse();
-    const Crosshair crosshair = mouse_crosshair();
+    const Crosshair crosshair = zapper_crosshair();
     EXPECT_EQ(crosshair.known, c.in_picture) << c.window_x;
     EXPECT_EQ(crosshair.x, c.window_x);
     EXPECT_EQ(crosshair.y, c.window_y);

@@ -3,8 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,14 +10,13 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "tools/bench/bench_image.h"
 
 namespace tw {
 namespace {
 
 bool load_test_rom(const char* relative_path) {
-  std::ifstream in(std::string(TARNOWICK_TESTROMS) + "/" + relative_path, std::ios::binary);
-  const std::vector<u8> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return !image.empty() && load_cartridge(image.data(), image.size());
+  return load_bench_image(std::string(TARNOWICK_TESTROMS) + "/" + relative_path);
 }
 
 void report_mhz(benchmark::State& state, u64 cycles) {

@@ -2,8 +2,6 @@
 // a state every few frames, so the in-memory path is the one to keep cheap.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "core/machine.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
+#include "tools/bench/bench_image.h"
 
 namespace tw {
 namespace {
@@ -21,9 +20,7 @@ const char* const kRoms[] = {"demos/spritecans.nes", "instr_test-v5/official_onl
 
 bool start_machine(benchmark::State& state) {
   const char* rom = kRoms[state.range(0)];
-  std::ifstream in(std::string(TARNOWICK_TESTROMS) + "/" + rom, std::ios::binary);
-  const std::vector<u8> image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (image.empty() || !load_cartridge(image.data(), image.size())) {
+  if (!load_bench_image(std::string(TARNOWICK_TESTROMS) + "/" + rom)) {
     state.SkipWithError("test ROM not found");
     return false;
   }

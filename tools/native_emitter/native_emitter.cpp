@@ -1,10 +1,11 @@
-// A stand-in for the code generator: compiles straight-line 6502 functions of a cartridge into
-// the generated-program form the run-time hosts (quarter functions plus a build record).
-// It knows only the few instructions that start-up stubs use and refuses anything else.
+// A stand-in for the code generator: compiles the 6502 program of a cartridge into the generated-
+// program form the run-time hosts (quarter functions plus a build record). Instruction starts are
+// seeded by hexadecimal CPU addresses (in the pages mapped at power-on) and by the "4k:" lines of a
+// miss log; from each seed it follows the code by recursive descent inside the seed's 1 KiB quarter
+// and seeds the other quarters of the same 4 KiB window that the code branches, jumps or calls to.
 // Given a capture log, it also compiles RAM views of the code the log saw running from RAM.
 //
-// Usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME [START_ADDRESS...] [--views CAPTURE_LOG]
-// Each function starts at a hexadecimal CPU address and runs through to a JMP absolute.
+// Usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME [START_ADDRESS...] [--seeds MISS_LOG] [--views CAPTURE_LOG]
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,114 +19,17 @@
 #include "core/machine.h"
 #include "native/build_record.h"
 #include "run/image_file.h"
+#include "core/instruction_forms.h"
 #include "tools/native_emitter/emit_text.h"
+#include "tools/native_emitter/instruction_emitter.h"
 #include "tools/native_emitter/view_compiler.h"
 
 namespace tw {
 namespace {
 
-struct Instruction {
-  u16 address;
-  u8 opcode;
-  u8 operand[2];
-  int length;
-};
-
 int fail(const std::string& message) {
   std::fprintf(stderr, "native_emitter: %s\n", message.c_str());
   return 2;
-}
-
-u8 rom_byte(u16 address) {
-  u8 value = 0;
-  prg_window_read(address, value);
-  return value;
-}
-
-// Instruction lengths of the subset this stand-in compiles; 0 for anything else.
-int instruction_length(u8 opcode) {
-  switch (opcode) {
-    case 0x78: case 0x58: case 0xD8: case 0x18: case 0x38: case 0xEA: case 0xCA: case 0x88:
-    case 0xE8: case 0xC8: case 0x9A: case 0xAA: case 0x8A: case 0xA8: case 0x98:
-      return 1;
-    case 0xA9: case 0xA2: case 0xA0:
-      return 2;
-    case 0x8D: case 0x8E: case 0x8C: case 0x4C:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-std::string set_zn(const char* reg) {
-  return std::string("  cpu.z = ") + reg + " == 0;\n  cpu.n = " + reg + " >> 7;\n";
-}
-
-// The effect after the dummy read of an implied instruction, as the interpreter applies it.
-std::string implied_effect(u8 opcode) {
-  switch (opcode) {
-    case 0x78: return "  cpu.i = 1;\n";
-    case 0x58: return "  cpu.i = 0;\n";
-    case 0xD8: return "  cpu.d = 0;\n";
-    case 0x18: return "  cpu.c = 0;\n";
-    case 0x38: return "  cpu.c = 1;\n";
-    case 0xCA: return "  cpu.x = u8(cpu.x - 1);\n" + set_zn("cpu.x");
-    case 0x88: return "  cpu.y = u8(cpu.y - 1);\n" + set_zn("cpu.y");
-    case 0xE8: return "  cpu.x = u8(cpu.x + 1);\n" + set_zn("cpu.x");
-    case 0xC8: return "  cpu.y = u8(cpu.y + 1);\n" + set_zn("cpu.y");
-    case 0x9A: return "  cpu.s = cpu.x;\n";
-    case 0xAA: return "  cpu.x = cpu.a;\n" + set_zn("cpu.x");
-    case 0x8A: return "  cpu.a = cpu.x;\n" + set_zn("cpu.a");
-    case 0xA8: return "  cpu.y = cpu.a;\n" + set_zn("cpu.y");
-    case 0x98: return "  cpu.a = cpu.y;\n" + set_zn("cpu.a");
-    default: return "";
-  }
-}
-
-const char* register_of(u8 opcode) {
-  switch (opcode) {
-    case 0xA9: case 0x8D: return "cpu.a";
-    case 0xA2: case 0x8E: return "cpu.x";
-    default: return "cpu.y";
-  }
-}
-
-std::string known_read(u16 address, u8 value, const char* options) {
-  return "  read_known_cycle(" + hex4(address) + ", " + hex2(value) + ", " + options + ");\n";
-}
-
-std::string compile_body(const Instruction& in) {
-  const u16 next = u16(in.address + in.length);
-  std::string code = "case " + hex4(in.address) + ":\n";
-  code += "  if (frame.stop) { cpu.pc = " + hex4(in.address) + "; return; }\n";
-  code += "  if (fetch_opcode(" + hex4(in.address) + ", " + hex2(in.opcode) + ")) { cpu.pc = " + hex4(in.address) +
-          "; interrupt_sequence(false); return; }\n";
-  if (in.length == 1) return code + known_read(u16(in.address + 1), rom_byte(u16(in.address + 1)), "kLastCycle") +
-                             implied_effect(in.opcode);
-  if (in.length == 2) {
-    const char* reg = register_of(in.opcode);
-    return code + known_read(u16(in.address + 1), in.operand[0], "kLastCycle") + "  " + reg + " = " +
-           hex2(in.operand[0]) + ";\n" + set_zn(reg);
-  }
-  const u16 target = u16(in.operand[0] | in.operand[1] << 8);
-  code += known_read(u16(in.address + 1), in.operand[0], "0");
-  if (in.opcode == 0x4C) {
-    return code + known_read(u16(in.address + 2), in.operand[1], "kLastCycle") + "  cpu.pc = " + hex4(target) +
-           ";\n  return;\n";
-  }
-  code += known_read(u16(in.address + 2), in.operand[1], "0");
-  code += "  write_cycle(" + hex4(target) + ", " + register_of(in.opcode) + ", kLastCycle);\n";
-  // A store to the cartridge's bank registers may switch the PRG mapping under this code.
-  if (target >= 0x8000) code += "  cpu.pc = " + hex4(next) + ";\n  return;\n";
-  return code;
-}
-
-// Straight-line code falls through to the next instruction's case.
-std::string compile(const Instruction& in) {
-  const std::string code = compile_body(in);
-  const std::string last = "return;\n";
-  const bool returns = code.size() >= last.size() && code.compare(code.size() - last.size(), last.size(), last) == 0;
-  return returns ? code : code + "  [[fallthrough]];\n";
 }
 
 struct Slot {
@@ -133,29 +37,96 @@ struct Slot {
   std::map<int, std::string> quarters;  // quarter -> function name
 };
 
-bool decode_function(u16 start, std::vector<Instruction>& out, std::string& error) {
-  for (u16 address = start;;) {
-    Instruction in{address, rom_byte(address), {rom_byte(u16(address + 1)), rom_byte(u16(address + 2))}, 0};
-    in.length = instruction_length(in.opcode);
-    if (in.length == 0) {
-      error = "unsupported opcode " + hex2(in.opcode) + " at " + hex4(address);
-      return false;
-    }
-    if (in.opcode >= 0x8C && in.opcode <= 0x8E) {
-      const u16 target = u16(in.operand[0] | in.operand[1] << 8);
-      if (target >= 0x4020 && target < 0x8000) {
-        error = "stores to " + hex4(target) + " may switch banks; not supported";
-        return false;
-      }
-    }
-    if (((address ^ start) & 0xFC00) != 0) {
-      error = "function at " + hex4(start) + " leaves its 1 KiB quarter";
-      return false;
-    }
-    out.push_back(in);
-    if (in.opcode == 0x4C) return true;
-    address = u16(address + in.length);
+// Quarter functions by (page, window, quarter), each with the bytes of its page.
+struct Program {
+  std::map<u32, QuarterCode> functions;
+};
+
+u32 function_key(u32 page, u16 address) { return page << 8 | ((address >> 12) & 7) << 2 | ((address >> 10) & 3); }
+
+std::string function_name(u32 key) {
+  return "native_p" + std::to_string(key >> 8) + "_w" + std::to_string((key >> 2) & 7) + "_q" + std::to_string(key & 3);
+}
+
+bool ends_flow(Shape shape) {
+  switch (shape) {
+    case Shape::jmp: case Shape::jmp_indirect: case Shape::rts: case Shape::rti: case Shape::brk: case Shape::jam:
+      return true;
+    default: return false;
   }
+}
+
+// Where control can go after the instruction, as far as its bytes tell.
+std::vector<u16> successors(const QuarterCode& code, u16 pc) {
+  const InstructionForm& form = kInstructionForms[known_byte(code, pc)];
+  const u16 next = u16(pc + form_length(form));
+  const u16 operand_word = u16(known_byte(code, u16(pc + 1)) | known_byte(code, u16(pc + 2)) << 8);
+  std::vector<u16> out;
+  if (!ends_flow(form.shape)) out.push_back(next);
+  if (form.shape == Shape::branch) out.push_back(u16(next + i8(known_byte(code, u16(pc + 1)))));
+  if (form.shape == Shape::jsr || form.shape == Shape::jmp) out.push_back(operand_word);
+  return out;
+}
+
+// Recursive descent from a seed: instruction starts inside the seed's quarter join its function;
+// targets elsewhere in the same 4 KiB window (the same page) seed their own quarter's function.
+void descend(Program& program, u32 page, u16 seed) {
+  std::vector<u16> work{seed};
+  while (!work.empty()) {
+    const u16 pc = work.back();
+    work.pop_back();
+    if (pc < 0x8000) continue;
+    const u32 key = function_key(page, pc);
+    auto [found, fresh] = program.functions.try_emplace(key);
+    QuarterCode& code = found->second;
+    if (fresh) code = {page, u16(pc & 0xF000), u16(pc & 0xFC00), &cart.prg[size_t(page) * 4096], {}};
+    if (code.starts.count(pc) || !fits_window(code, pc)) continue;
+    code.starts.insert(pc);
+    for (const u16 target : successors(code, pc))
+      if ((target & 0xF000) == code.window_base) work.push_back(target);
+  }
+}
+
+bool seed(Program& program, u32 page, u16 address, std::string& error) {
+  if (address < 0x8000) {
+    error = "address " + hex4(address) + " is not in PRG ROM";
+    return false;
+  }
+  if (page >= cart.prg_pages) {
+    error = "page " + std::to_string(page) + " is beyond the image";
+    return false;
+  }
+  if (page < kNativePages) descend(program, page, address);
+  return true;
+}
+
+// The miss log's "4k:PAGE:ADDRESS COUNT" lines; other lines are comments or forms this tool
+// does not seed from.
+bool seed_from_miss_log(Program& program, const std::string& path, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (!file) {
+    error = "cannot read " + path;
+    return false;
+  }
+  char line[256];
+  bool ok = true;
+  while (ok && std::fgets(line, sizeof line, file)) {
+    unsigned page = 0, address = 0;
+    if (std::sscanf(line, "4k:%x:%x", &page, &address) != 2) continue;
+    if (address < 0x8000 || address > 0xFFFF || page >= cart.prg_pages) continue;
+    ok = seed(program, page, u16(address), error);
+  }
+  std::fclose(file);
+  return ok;
+}
+
+std::string function_source(u32 key, const QuarterCode& code) {
+  std::string text = "// Generated by tools/native_emitter; do not edit.\n#include \"native/generated_code.h\"\n\n";
+  text += "namespace tw {\n\nvoid " + function_name(key) + "() {\n  Registers r = load_registers();\n  switch (cpu.pc) {\n";
+  for (const u16 pc : code.starts) text += "    case " + hex4(pc) + ": goto " + label_of(pc) + ";\n";
+  text += "    default: return;\n  }\n";
+  for (const u16 pc : code.starts) text += emit_instruction(code, pc);
+  return text + "}\n\n}  // namespace tw\n";
 }
 
 bool write_text(const std::string& path, const std::string& text) {
@@ -236,7 +207,7 @@ std::string build_record_source(const std::map<u32, Slot>& slots, const std::vec
   std::snprintf(record, sizeof record,
                 "const BuildRecord* compiled_program() {\n"
                 "  static const BuildRecord record = {0x%08XU, 0x%08XU, 0, 0, %s, 0, nullptr, native_slots(), "
-                "\"%s\"};\n  return &record;\n}\n\n}  // namespace tw\n",
+                "\"%s\", nullptr, nullptr};\n  return &record;\n}\n\n}  // namespace tw\n",
                 prg_rom_hash(), metadata_fingerprint(cart.header, cart.header.nes2, cart.header.timing),
                 view_table.c_str(), name.c_str());
   return text + record;
@@ -257,52 +228,50 @@ bool write_views(const std::string& out_dir, const std::vector<CompiledView>& vi
 
 int emit(int argc, char** argv) {
   static const char* const kUsage =
-      "usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME [START_ADDRESS...] [--views CAPTURE_LOG]";
+      "usage: native_emitter IMAGE OUT_DIR PROGRAM_NAME [START_ADDRESS...] [--seeds MISS_LOG] [--views CAPTURE_LOG]";
+  if (argc < 4) return fail(kUsage);
   std::vector<std::string> starts;
-  std::string capture_log;
+  std::string miss_log, capture_log;
   for (int i = 4; i < argc; ++i) {
-    if (std::string(argv[i]) != "--views") starts.push_back(argv[i]);
-    else if (i + 1 < argc) capture_log = argv[++i];
-    else return fail(kUsage);
+    const std::string arg = argv[i];
+    if (arg == "--seeds" || arg == "--views") {
+      if (i + 1 >= argc) return fail(kUsage);
+      (arg == "--seeds" ? miss_log : capture_log) = argv[++i];
+    } else {
+      starts.push_back(arg);
+    }
   }
-  if (argc < 4 || (starts.empty() && capture_log.empty())) return fail(kUsage);
+  if (starts.empty() && miss_log.empty() && capture_log.empty()) return fail(kUsage);
   std::vector<u8> image;
   if (read_image_file(argv[1], image) != FileError::none || !load_cartridge(image.data(), image.size()))
     return fail(std::string("cannot load ") + argv[1]);
   const std::string out_dir = argv[2];
-  std::map<u32, Slot> slots;
-  std::map<std::string, std::string> functions;  // name -> switch body
+  Program program;
+  std::string error;
   for (const std::string& start_text : starts) {
-    const u16 start = u16(std::strtoul(start_text.c_str(), nullptr, 16));
-    if (!mapped_to_prg_rom(start)) return fail("address " + hex4(start) + " is not in PRG ROM");
-    std::vector<Instruction> code;
-    std::string error;
-    if (!decode_function(start, code, error)) return fail(error);
-    const u32 page = prg_page_of(start);
-    if (page >= kNativePages) return fail("page of " + hex4(start) + " is beyond the native table");
-    const u32 index = page * 8 + ((start >> 12) & 7);
-    const int quarter = (start >> 10) & 3;
-    const std::string name = "native_p" + std::to_string(page) + "_w" + std::to_string((start >> 12) & 7) + "_q" +
-                             std::to_string(quarter);
-    Slot& slot = slots[index];
-    slot.quarters[quarter] = name;
-    std::string& body = functions[name];
-    for (const Instruction& in : code) {
-      slot.bitmap[(in.address & 0xFFF) >> 3] |= u8(1 << (in.address & 7));
-      body += compile(in);
-    }
+    char* end = nullptr;
+    const unsigned long start = std::strtoul(start_text.c_str(), &end, 16);
+    if (*end != 0 || start > 0xFFFF) return fail("not a hexadecimal address: " + start_text);
+    if (!mapped_to_prg_rom(u16(start))) return fail("address " + hex4(u16(start)) + " is not in PRG ROM");
+    if (!seed(program, prg_page_of(u16(start)), u16(start), error)) return fail(error);
   }
-  for (const auto& [name, body] : functions) {
-    const std::string text = std::string(kGeneratedIncludes) + "namespace tw {\n\nvoid " + name +
-                             "() {\n  switch (cpu.pc) {\n" + body + "  default:\n    return;\n  }\n}\n\n}  // namespace tw\n";
-    if (!write_text(out_dir + "/" + name + ".cpp", text)) return fail("cannot write " + out_dir);
+  if (!miss_log.empty() && !seed_from_miss_log(program, miss_log, error)) return fail(error);
+  std::map<u32, Slot> slots;
+  for (const auto& [key, code] : program.functions) {
+    if (code.starts.empty()) continue;
+    Slot& slot = slots[(key >> 8) * 8 + ((key >> 2) & 7)];
+    slot.quarters[key & 3] = function_name(key);
+    for (const u16 pc : code.starts) slot.bitmap[(pc & 0xFFF) >> 3] |= u8(1 << (pc & 7));
+    if (!write_text(out_dir + "/" + function_name(key) + ".cpp", function_source(key, code)))
+      return fail("cannot write " + out_dir);
   }
   std::vector<CompiledView> views;
-  std::string error;
   if (!capture_log.empty() && !compile_views(capture_log, cart.is_disk != 0, views, error)) return fail(error);
   if (!write_views(out_dir, views)) return fail("cannot write " + out_dir);
   if (!write_text(out_dir + "/build_record.cpp", build_record_source(slots, views, argv[3])))
     return fail("cannot write " + out_dir);
+  std::printf("native_emitter: %zu quarter functions, %zu RAM views -> %s\n", program.functions.size(), views.size(),
+              out_dir.c_str());
   return 0;
 }
 

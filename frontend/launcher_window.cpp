@@ -1,0 +1,276 @@
+#include "frontend/launcher_window.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostics/session_log.h"
+#include "frontend/launcher_files.h"
+#include "frontend/launcher_verify.h"
+
+namespace tw {
+
+namespace {
+
+const ImVec4 kGood{0.45f, 0.85f, 0.45f, 1.0f};
+const ImVec4 kBad{1.0f, 0.45f, 0.40f, 1.0f};
+const ImVec4 kAccent{1.0f, 0.82f, 0.35f, 1.0f};
+constexpr float kFontScale = 1.5f;
+constexpr float kMargin = 20.0f;
+// The two buttons sit at the bottom left, where a script can find them: Play at the margin, Quit
+// beside it.
+constexpr float kButtonWidth = 180.0f, kButtonHeight = 50.0f, kButtonsFromBottom = 70.0f;
+constexpr Uint32 kIdleRedrawMs = 100;
+
+struct LauncherView {
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+};
+
+// What the page shows and edits between frames.
+struct Page {
+  VerifyItem item;
+  char image_path[1024];
+  ImageVerification verification;
+  std::string details;
+  bool bios_from_command_line;
+  char bios_path[kPathSettingSize];
+  bool bios_ok;
+  bool skip_launcher;
+  bool zapper_mouse;
+  bool crosshair;
+  bool focus_path;  // the path field takes the keyboard on the first frame
+};
+
+// With no display to reach, SDL falls back to drawing off screen: a window no one could use, so the
+// launcher fails instead, unless SDL_VIDEODRIVER asked for exactly that.
+bool reached_no_display() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return !asked || std::strcmp(asked, driver) != 0;
+}
+
+bool fail(const char* why) {
+  std::fprintf(stderr, "cannot open the launcher window: %s\n", why);
+  return false;
+}
+
+bool open_view(LauncherView& view, const ConsoleDescriptor& console, LauncherWindowSize size) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  if (reached_no_display()) return fail("no display found (DISPLAY is not set or cannot be opened)");
+  const std::string title = console.title + " - Launcher";
+  view.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                                 size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!view.window) return fail(SDL_GetError());
+  view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!view.renderer) view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!view.renderer) return fail(SDL_GetError());
+  if (!ImGui::CreateContext()) return fail("the user interface could not be created");
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui::GetIO().FontGlobalScale = kFontScale;
+  ImGui::StyleColorsDark();
+  if (!ImGui_ImplSDL2_InitForSDLRenderer(view.window)) return fail("ImGui SDL2 platform initialization failed");
+  if (!ImGui_ImplSDLRenderer_Init(view.renderer)) {
+    ImGui_ImplSDL2_Shutdown();
+    return fail("ImGui SDL_Renderer2 initialization failed");
+  }
+  return true;
+}
+
+void close_view(LauncherView& view, bool imgui_running) {
+  if (imgui_running) {
+    ImGui_ImplSDLRenderer_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+  }
+  if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
+  if (view.renderer) SDL_DestroyRenderer(view.renderer);
+  if (view.window) SDL_DestroyWindow(view.window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  view = {};
+}
+
+void verify_page_image(Page& page, const ConsoleDescriptor& console) {
+  page.verification = verify_image_file(page.image_path, page.item);
+  page.details = verification_details(page.verification, page.item, page.image_path);
+  std::printf("[cyc ui] launcher %s: %s\n", page.verification.status_text.c_str(), page.image_path);
+  std::fflush(stdout);
+  if (page.verification.status == VerifyStatus::verified) write_rom_cfg(console.rom_cfg_path, page.image_path);
+}
+
+void check_page_bios(Page& page, const ConsoleDescriptor& console) {
+  page.bios_ok = !console.wants_bios || (page.bios_path[0] != '\0' && console.bios.check(page.bios_path));
+}
+
+bool play_allowed(const Page& page) { return verification_allows_play(page.verification) && page.bios_ok; }
+
+void draw_image_section(Page& page, const ConsoleDescriptor& console) {
+  ImGui::Text("%s file (%s)", console.media_word, console.type_name);
+  ImGui::SetNextItemWidth(-kMargin);
+  if (page.focus_path) ImGui::SetKeyboardFocusHere();
+  page.focus_path = false;
+  ImGui::InputText("##image", page.image_path, sizeof page.image_path);
+  if (ImGui::IsItemDeactivatedAfterEdit()) verify_page_image(page, console);
+  ImGui::TextDisabled("Type or paste the path and press Enter, or drop the file on this window.");
+  ImGui::Spacing();
+  const bool good = verification_allows_play(page.verification);
+  ImGui::TextColored(good ? kGood : kBad, "%s", page.verification.status_text.c_str());
+  ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
+  ImGui::TextUnformatted(page.details.c_str());
+  ImGui::PopTextWrapPos();
+}
+
+void draw_bios_section(Page& page, const ConsoleDescriptor& console) {
+  ImGui::Separator();
+  ImGui::Text("%s: %s", console.bios.name, console.bios.description);
+  if (page.bios_from_command_line) {
+    ImGui::Text("%s (--fds-bios, this run)", page.bios_path);
+  } else {
+    ImGui::SetNextItemWidth(-kMargin);
+    ImGui::InputText("##bios", page.bios_path, sizeof page.bios_path);
+    if (ImGui::IsItemDeactivatedAfterEdit()) check_page_bios(page, console);
+  }
+  ImGui::TextColored(page.bios_ok ? kGood : kBad, "%s",
+                     page.bios_ok ? "BIOS accepted"
+                                  : page.bios_path[0] ? "Not the FDS BIOS, or it cannot be read"
+                                                      : "No BIOS selected");
+}
+
+void draw_options_section(Page& page) {
+  ImGui::Separator();
+  ImGui::Checkbox("Start the game without this window next time (SkipLauncher)", &page.skip_launcher);
+  if (ImGui::Checkbox("Mouse as the Zapper light gun", &page.zapper_mouse))
+    write_keybinds_zapper_key(keybinds_path(), "mouse", page.zapper_mouse);
+  if (ImGui::Checkbox("Crosshair at the Zapper's aim", &page.crosshair))
+    write_keybinds_zapper_key(keybinds_path(), "crosshair", page.crosshair);
+}
+
+// Returns the action the buttons chose, or -1 while the user has chosen nothing.
+int draw_page(Page& page, const ConsoleDescriptor& console) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
+  ImGui::SetNextWindowSize(display, ImGuiCond_Always);
+  const ImGuiWindowFlags flags =
+      ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
+  int action = -1;
+  if (ImGui::Begin("##launcher", nullptr, flags)) {
+    ImGui::TextColored(kAccent, "%s", console.title.c_str());
+    ImGui::SameLine();
+    ImGui::TextDisabled("%s", console.console_name);
+    ImGui::Separator();
+    draw_image_section(page, console);
+    if (console.wants_bios) draw_bios_section(page, console);
+    draw_options_section(page);
+    ImGui::SetCursorPos(ImVec2(kMargin, display.y - kButtonsFromBottom));
+    const bool allowed = play_allowed(page);
+    if (!allowed) ImGui::BeginDisabled();
+    if (ImGui::Button("Play", ImVec2(kButtonWidth, kButtonHeight))) action = kLauncherPlay;
+    if (!allowed) ImGui::EndDisabled();
+    ImGui::SameLine(2 * kMargin + kButtonWidth);
+    if (ImGui::Button("Quit", ImVec2(kButtonWidth, kButtonHeight))) action = kLauncherClosed;
+  }
+  ImGui::End();
+  return action;
+}
+
+// Feeds the events of one pass to the page; true when the user closed the window.
+bool take_events(Page& page, const ConsoleDescriptor& console) {
+  SDL_Event event;
+  if (!SDL_WaitEventTimeout(&event, kIdleRedrawMs)) return false;
+  bool closed = false;
+  do {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+      closed = true;
+    if (event.type == SDL_DROPFILE) {
+      std::snprintf(page.image_path, sizeof page.image_path, "%s", event.drop.file);
+      SDL_free(event.drop.file);
+      verify_page_image(page, console);
+    }
+  } while (SDL_PollEvent(&event));
+  return closed;
+}
+
+Page initial_page(const LauncherModel& model, const ConsoleDescriptor& console, const std::string& image_path,
+                  const std::string& command_line_bios) {
+  Page page{};
+  page.item = {console.media_word, console.title == "game" ? "" : console.title, console.has_expected_digest,
+               console.expected_digest};
+  std::snprintf(page.image_path, sizeof page.image_path, "%s", image_path.c_str());
+  page.bios_from_command_line = !command_line_bios.empty();
+  std::snprintf(page.bios_path, sizeof page.bios_path, "%s",
+                page.bios_from_command_line ? command_line_bios.c_str() : model.bios);
+  page.skip_launcher = model.skip_launcher != 0;
+  page.zapper_mouse = model.zapper_mouse > 0;
+  page.crosshair = model.crosshair > 0;
+  page.focus_path = true;
+  verify_page_image(page, console);
+  check_page_bios(page, console);
+  return page;
+}
+
+void take_page_into_model(const Page& page, LauncherModel& model) {
+  model.skip_launcher = page.skip_launcher ? 1 : 0;
+  model.zapper_mouse = page.zapper_mouse ? kLauncherOn : kLauncherOff;
+  model.crosshair = page.crosshair ? kLauncherOn : kLauncherOff;
+  if (!page.bios_from_command_line) std::snprintf(model.bios, sizeof model.bios, "%s", page.bios_path);
+}
+
+int run_page(LauncherView& view, Page& page, const ConsoleDescriptor& console) {
+  for (;;) {
+    if (take_events(page, console)) return kLauncherClosed;
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const int action = draw_page(page, console);
+    ImGui::Render();
+    SDL_SetRenderDrawColor(view.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(view.renderer);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    SDL_RenderPresent(view.renderer);
+    if (action == kLauncherClosed) return action;
+    if (action != kLauncherPlay) continue;
+    open_session_log();
+    log_line("PLAY: committing selected mods and verifying ROM");
+    // The file may have changed since it was checked.
+    verify_page_image(page, console);
+    check_page_bios(page, console);
+    const bool committed = play_allowed(page);
+    log_line("PLAY commit result=%d%s%s", committed ? 0 : 1, committed ? "" : " error=",
+             committed ? "" : page.verification.status_text.c_str());
+    if (committed) return kLauncherPlay;
+  }
+}
+
+}  // namespace
+
+LauncherResult show_launcher(LauncherModel& model, const ConsoleDescriptor& console, const std::string& image_path,
+                             const std::string& command_line_bios) {
+  const std::string size_path = launcher_window_ini_path(console.settings_path);
+  if (ensure_keybinds_file(keybinds_path())) {
+    const ZapperKeys zapper = read_keybinds_zapper(keybinds_path());
+    model.zapper_mouse = zapper.mouse ? kLauncherOn : kLauncherOff;
+    model.crosshair = zapper.crosshair ? kLauncherOn : kLauncherOff;
+  }
+  LauncherView view{};
+  if (!open_view(view, console, read_launcher_window_size(size_path))) {
+    close_view(view, false);
+    return {kLauncherFailed, ""};
+  }
+  Page page = initial_page(model, console, image_path, command_line_bios);
+  const int action = run_page(view, page, console);
+  take_page_into_model(page, model);
+  LauncherWindowSize size{};
+  SDL_GetWindowSize(view.window, &size.width, &size.height);
+  write_launcher_window_size(size_path, size);
+  close_view(view, true);
+  return {action, action == kLauncherPlay ? std::string(page.image_path) : ""};
+}
+
+}  // namespace tw

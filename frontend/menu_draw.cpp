@@ -1,0 +1,179 @@
+#include "frontend/menu_draw.h"
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tw {
+
+namespace {
+
+constexpr float kDimming = 150.0f / 255.0f;
+constexpr float kMenuOpacity = 1.0f;
+constexpr float kToastOpacity = kMenuOpacity * 0.92f;
+const ImVec4 kAccent{1.0f, 0.82f, 0.35f, 1.0f};
+const ImVec4 kDisabled{0.5f, 0.5f, 0.5f, 1.0f};
+
+struct MenuDrawing {
+  bool exists;
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+};
+
+MenuDrawing drawing;
+
+std::string value_text(const MenuItem& item) {
+  int value = 0;
+  const MenuCallbacks& c = menu_layout().callbacks;
+  if (item.type == MenuItemType::action || !c.get_value || !c.get_value(item.id, value)) return "";
+  if (item.type == MenuItemType::toggle) return value ? "On" : "Off";
+  if (item.type == MenuItemType::range) return std::to_string(value);
+  for (size_t i = 0; i < item.options.size(); ++i)
+    if ((item.option_values.empty() ? int(i) : item.option_values[i]) == value) return item.options[i];
+  return std::to_string(value);
+}
+
+bool row_enabled(const MenuItem& item) {
+  const MenuCallbacks& c = menu_layout().callbacks;
+  return !c.is_enabled || c.is_enabled(item.id);
+}
+
+void draw_tab_list(const MenuState& state) {
+  const std::vector<std::string> tabs = menu_tabs();
+  for (size_t t = 0; t < tabs.size(); ++t) {
+    const bool selected = int(t) == state.tab;
+    if (selected && !state.on_page)
+      ImGui::TextColored(kAccent, "> %s", tabs[t].c_str());
+    else
+      ImGui::Text("%s %s", selected ? "*" : " ", tabs[t].c_str());
+  }
+}
+
+void draw_rows(const MenuState& state) {
+  const MenuLayout& layout = menu_layout();
+  const std::vector<int> rows = menu_tab_rows(state.tab);
+  const MenuItem* selected_item = nullptr;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const MenuItem& item = layout.items[size_t(rows[r])];
+    const bool selected = int(r) == state.row;
+    if (selected) selected_item = &item;
+    const std::string value = value_text(item);
+    const ImVec4 colour = !row_enabled(item) ? kDisabled : selected ? kAccent : ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    ImGui::TextColored(colour, "%s %s%s%s", selected ? ">" : " ", item.label.c_str(), value.empty() ? "" : ": ",
+                       value.c_str());
+  }
+  if (selected_item) ImGui::TextWrapped("%s", selected_item->help.c_str());
+}
+
+void draw_menu_window(int width, int height) {
+  const MenuState& state = menu_state();
+  const MenuLayout& layout = menu_layout();
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(float(width), float(height)),
+                                                ImGui::GetColorU32(ImVec4(0, 0, 0, kDimming)));
+  ImGui::SetNextWindowPos(ImVec2(float(width) * 0.5f, float(height) * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(float(width) * 0.8f, float(height) * 0.8f), ImGuiCond_Always);
+  ImGui::SetNextWindowBgAlpha(kMenuOpacity);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+  if (ImGui::Begin("##quillo-runtime-ui", nullptr, flags)) {
+    ImGui::TextColored(kAccent, "%s", layout.title.c_str());
+    ImGui::SameLine();
+    const std::vector<std::string> tabs = menu_tabs();
+    ImGui::TextUnformatted(state.on_page && state.tab < int(tabs.size()) ? tabs[size_t(state.tab)].c_str()
+                                                                         : "Settings");
+    ImGui::Separator();
+    if (state.on_page)
+      draw_rows(state);
+    else
+      draw_tab_list(state);
+    ImGui::Separator();
+    ImGui::Text("%s  Select    %s  Back    D-pad / Arrows  Navigate", layout.select_hint.c_str(),
+                layout.back_hint.c_str());
+    if (state.notice[0]) ImGui::TextColored(kAccent, "%s", state.notice);
+    if (ImGui::Button("Resume") && menu_is_open()) toggle_menu();
+  }
+  ImGui::End();
+}
+
+void draw_toast(int width) {
+  const MenuState& state = menu_state();
+  if (!state.toast_title[0] && !state.toast_body[0]) return;
+  ImGui::SetNextWindowPos(ImVec2(float(width) * 0.5f, 8.0f), ImGuiCond_Always, ImVec2(0.5f, 0.0f));
+  ImGui::SetNextWindowBgAlpha(kToastOpacity);
+  const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav |
+                                 ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoInputs |
+                                 ImGuiWindowFlags_NoFocusOnAppearing;
+  if (ImGui::Begin("##quillo-toast", nullptr, flags)) {
+    ImGui::TextColored(kAccent, "%s", state.toast_title);
+    ImGui::Separator();
+    ImGui::TextUnformatted(state.toast_body);
+  }
+  ImGui::End();
+}
+
+}  // namespace
+
+bool create_runtime_menu(SDL_Window* window, SDL_Renderer* renderer, MenuLayout layout) {
+  set_menu_layout(std::move(layout));
+  if (!ImGui::CreateContext()) {
+    std::fputs("cyc ui: the runtime menu could not be created\n", stderr);
+    return false;
+  }
+  ImGui::GetIO().IniFilename = nullptr;  // nothing of the menu's layout is kept between runs
+  ImGui::StyleColorsDark();
+  if (!ImGui_ImplSDL2_InitForSDLRenderer(window)) {
+    std::fputs("cyc ui: ImGui SDL2 platform initialization failed\n", stderr);
+    ImGui::DestroyContext();
+    return false;
+  }
+  if (!ImGui_ImplSDLRenderer_Init(renderer)) {
+    std::fputs("cyc ui: ImGui SDL_Renderer2 initialization failed\n", stderr);
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    return false;
+  }
+  drawing = {true, window, renderer};
+  return true;
+}
+
+bool runtime_menu_exists() { return drawing.exists; }
+
+void menu_feed_event(const SDL_Event& event) {
+  if (drawing.exists) ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+void menu_draw() {
+  const MenuState& state = menu_state();
+  if (!drawing.exists || (!state.open && !state.toast_title[0] && !state.toast_body[0])) return;
+  SDL_Renderer* renderer = drawing.renderer;
+  // Dear ImGui draws in drawable pixels: no logical size while it draws. Setting the logical size
+  // back also gives the picture's viewport back.
+  int logical_width = 0, logical_height = 0;
+  SDL_RenderGetLogicalSize(renderer, &logical_width, &logical_height);
+  SDL_RenderSetLogicalSize(renderer, 0, 0);
+  SDL_RenderSetViewport(renderer, nullptr);
+  ImGui_ImplSDLRenderer_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  menu_tick(ImGui::GetIO().DeltaTime);
+  if (state.open) draw_menu_window(int(ImGui::GetIO().DisplaySize.x), int(ImGui::GetIO().DisplaySize.y));
+  draw_toast(int(ImGui::GetIO().DisplaySize.x));
+  ImGui::Render();
+  ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+  SDL_RenderSetLogicalSize(renderer, logical_width, logical_height);
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+}
+
+void destroy_runtime_menu() {
+  if (!drawing.exists) return;
+  ImGui_ImplSDLRenderer_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  drawing = {};
+}
+
+}  // namespace tw

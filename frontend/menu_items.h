@@ -1,0 +1,28 @@
+#pragma once
+// This program's rows of the runtime menu and what they do: display, graphics and audio settings,
+// save and load, rewind and the input recording, the console's reset button, the control shortcuts, the Zapper, and quit.
+#include "core/types.h"
+#include "frontend/menu.h"
+
+namespace tw {
+
+// What the rows act on, handed over by the window.
+struct MenuHost {
+  void (*apply_window_settings)();
+  bool (*save_settings)();
+  void (*quit)();
+  u32 (*ticks)();  // milliseconds
+  bool (*save_state)();
+  bool (*load_state)();
+  void (*press_reset_button)();
+  bool zapper_attached;
+  bool (*rewind)();       // ten seconds back, or as far as the history goes
+  bool (*write_input)();  // the recorded session as an input script in the saves folder
+};
+
+constexpr u32 kQuitConfirmMs = 3000;
+
+// The rows and callbacks; the title is "NES".
+MenuLayout runtime_menu_layout(const MenuHost& host);
+
+}  // namespace tw

@@ -1,0 +1,30 @@
+#include "mods/mod_plugins.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "diagnostics/session_log.h"
+#include "persist/plain_file.h"
+
+namespace tw {
+
+bool check_mods_folder(const std::string& path) {
+  if (!path.empty())
+    std::fprintf(stderr, "[mods] this program is built without mod support; %s is not read\n", path.c_str());
+  return true;
+}
+
+std::string mods_folder_beside_program() {
+  const std::string folder = program_folder() + "/mods";
+  struct stat st{};
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : std::string();
+}
+
+bool start_mod_plugins() {
+  open_session_log();
+  log_line("starting selected mod plugins");
+  return true;
+}
+
+}  // namespace tw

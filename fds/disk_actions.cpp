@@ -149,6 +149,12 @@ void disk_action_choose(double ms, long frame_number, int side) {
   print_action(frame_number, "next side");
 }
 
+void disk_action_cancel() {
+  binding.target = -1;
+  binding.waiting_for_write = false;
+  binding.insert_frame = -1;
+}
+
 DiskActionStatus disk_action_status(double ms) {
   const bool pending = binding.target >= 0 || binding.waiting_for_write;
   DiskActionStatus s{};

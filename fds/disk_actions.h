@@ -16,6 +16,8 @@ bool disk_put_in(u32 side);
 void disk_action_press(double ms, long frame_number);
 void disk_action_tick(double ms, long frame_number);
 void disk_action_choose(double ms, long frame_number, int side);
+// Drops the chosen side and any wait for a write: the drive stays as it is.
+void disk_action_cancel();
 
 struct DiskActionStatus {
   bool shown;

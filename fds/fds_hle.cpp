@@ -295,6 +295,8 @@ const char* swap_refusal() {
   return nullptr;
 }
 
+const char* fast_load_refusal() { return cart.is_disk ? nullptr : "not a Famicom Disk System program"; }
+
 void print_axis(bool first, const char* name, int source, int wanted, const char* refusal) {
   const char* state = refusal ? "REFUSED" : wanted == 1 ? "on" : "off";
   std::printf("%s %s %s (%s)%s%s", first ? "" : ",", name, state, source < 0 ? "default" : kSourceNames[source],
@@ -348,7 +350,7 @@ void fds_hle_configure(bool print) {
   const int swap_wanted = swap_source < 0 ? 0 : settings_of_run.sources[swap_source].auto_swap;
   const int fast_wanted = fast_source < 0 ? 0 : settings_of_run.sources[fast_source].fast_load;
   const char* swap_refused = swap_wanted == 1 ? swap_refusal() : nullptr;
-  const char* fast_refused = fast_wanted == 1 && !cart.is_disk ? "not a Famicom Disk System program" : nullptr;
+  const char* fast_refused = fast_wanted == 1 ? fast_load_refusal() : nullptr;
   const u8 auto_swap = swap_wanted == 1 && !swap_refused;
   const u8 fast_load = fast_wanted == 1 && !fast_refused;
   const bool changed = auto_swap != hle.auto_swap || fast_load != hle.fast_load;
@@ -366,6 +368,16 @@ void fds_hle_configure(bool print) {
 }
 
 const char* fds_hle_status_text() { return settings_of_run.status; }
+
+HleAxisReport fds_hle_auto_swap_report() {
+  const int source = winning_source(&HleAxes::auto_swap);
+  return {source < 0 ? "default" : kSourceNames[source], hle.auto_swap != 0, swap_refusal()};
+}
+
+HleAxisReport fds_hle_fast_load_report() {
+  const int source = winning_source(&HleAxes::fast_load);
+  return {source < 0 ? "default" : kSourceNames[source], hle.fast_load != 0, fast_load_refusal()};
+}
 
 void fds_hle_on_cpu_read(u16 address) {
   if (hle.id_check == 0) return;

@@ -47,6 +47,17 @@ void fds_hle_configure(bool print);
 // "HLE SWAP FAST", "HLE OFF", ...
 const char* fds_hle_status_text();
 
+// One axis as the menu shows it: the source that decides it ("default" when none does, else
+// "game.toml", "settings", "env", "cli" or "toggle"), whether it is in effect, and why it cannot be
+// for this program (null when it can).
+struct HleAxisReport {
+  const char* source;
+  bool on;
+  const char* unavailable;
+};
+HleAxisReport fds_hle_auto_swap_report();
+HleAxisReport fds_hle_fast_load_report();
+
 // The CPU's reads at $8000 and above while a disk program runs.
 void fds_hle_on_cpu_read(u16 address);
 // Notices from the drive.

@@ -2,16 +2,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "fds/disk_actions.h"
+#include "fds/disk_sides.h"
+#include "fds/fds_hle.h"
 #include "frontend/settings.h"
 #include "frontend/shortcut_keys.h"
+#include "frontend/window_disk.h"
 
 namespace tw {
 
 namespace {
 
-constexpr int kFirstListedShortcut = 1;  // the disk shortcut is listed for disk images only
 constexpr const char* kShortcutHelp = "Change bindings in the launcher's Controls page.";
+constexpr const char* kDiskTab = "Disk Drive";
+constexpr u32 kMaxListedSides = 16;
+
+struct DiskOptionRow {
+  const char* id;
+  const char* label;
+  const char* help;
+};
+constexpr DiskOptionRow kDiskOptionRows[kDiskOptionCount] = {
+    {"cyc.hle.0", "Auto disk swap", "Put in the side the game asks for."},
+    {"cyc.hle.1", "Fast disk loading", "Run disk loads at full speed."},
+};
 
 MenuHost host;
 
@@ -46,6 +62,106 @@ MenuItem action(const char* id, const char* group, const char* label, const char
   return item;
 }
 
+MenuItem choice(const char* id, const char* group, const char* label, const char* help,
+                std::vector<std::string> options, std::vector<int> values) {
+  MenuItem item = toggle(id, group, label, help);
+  item.type = MenuItemType::choice;
+  item.options = std::move(options);
+  item.option_values = std::move(values);
+  return item;
+}
+
+// The disk shortcut is listed for disk images only.
+int first_listed_shortcut() { return host.disk_system ? kShortcutDisk : kShortcutDisk + 1; }
+
+// The option a row id names, or -1.
+int disk_option_of(const std::string& id) {
+  for (int o = 0; o < kDiskOptionCount; ++o)
+    if (id == kDiskOptionRows[o].id) return o;
+  return -1;
+}
+
+HleAxisReport option_report(int option) {
+  return option == kDiskOptionAutoSwap ? fds_hle_auto_swap_report() : fds_hle_fast_load_report();
+}
+
+std::string option_status(int option) {
+  const HleAxisReport report = option_report(option);
+  if (report.unavailable) return std::string("Unavailable: ") + report.unavailable + ".";
+  const std::string source = report.source;
+  const std::string from = source == "game.toml"  ? "the game's default"
+                           : source == "settings" ? "your setting"
+                                                  : source;
+  return std::string(kDiskOptionRows[option].help) + " Now " + (report.on ? "on" : "off") + " (" + from + ").";
+}
+
+std::string drive_status() {
+  const DiskActionStatus s = disk_action_status(window_disk_ms());
+  if (s.waiting_for_write) return "Waiting for the disk write to finish.";
+  if (s.target_set) return "Swapping: the drive is empty for a moment.";
+  if (s.side < 0) return "The drive is empty.";
+  const std::string save = s.save_label ? s.save_label : "";
+  return std::string("Motor ") + (s.drive_active ? "on" : "off") + "." + (save.empty() ? "" : " Save: " + save);
+}
+
+// The side that was last in the drive, which the eject row puts back.
+int side_to_reinsert() {
+  const int last = disk_binding_image().last_side;
+  return last < 0 ? 0 : last % int(fds_side_count());
+}
+
+bool swap_pending(const DiskActionStatus& s) { return s.target_set || s.waiting_for_write; }
+
+std::string eject_label() {
+  const DiskActionStatus s = disk_action_status(window_disk_ms());
+  if (s.side >= 0 || swap_pending(s)) return "Eject the disk";
+  return "Insert " + disk_side_name(side_to_reinsert());
+}
+
+// Takes the disk out; during a swap the swap is dropped and the drive left empty; with the drive
+// empty, the side that was last in goes back.
+bool eject_or_reinsert() {
+  const DiskActionStatus s = disk_action_status(window_disk_ms());
+  if (swap_pending(s)) disk_action_cancel();
+  if (s.side >= 0) return window_disk_eject();
+  return swap_pending(s) || window_disk_insert(side_to_reinsert());
+}
+
+// Shows the drive first when it was not shown, so one activation always swaps.
+bool swap_to_next_side() {
+  const bool shown = disk_action_status(window_disk_ms()).shown;
+  press_disk_shortcut();
+  if (!shown) press_disk_shortcut();
+  return true;
+}
+
+std::vector<MenuItem> disk_rows() {
+  std::vector<std::string> sides = {"Empty"};
+  std::vector<int> values = {-1};
+  for (u32 s = 0; s < std::min(fds_side_count(), kMaxListedSides); ++s) {
+    char name[24];
+    std::snprintf(name, sizeof name, "Disk %u Side %c", s / 2 + 1, char('A' + s % 2));
+    sides.push_back(name);
+    values.push_back(int(s));
+  }
+  std::vector<MenuItem> rows = {
+      choice("cyc.disk.side", kDiskTab, "In the drive", drive_status().c_str(), sides, values),
+      action("cyc.disk.next", kDiskTab, "Swap to the next side", "Eject, turn the disk over, insert."),
+      action("cyc.disk.eject", kDiskTab, eject_label().c_str(), "Take the disk out, or put the selected side in."),
+  };
+  for (int o = 0; o < kDiskOptionCount; ++o)
+    rows.push_back(choice(kDiskOptionRows[o].id, kDiskTab, kDiskOptionRows[o].label, option_status(o).c_str(),
+                          {"Game default", "On", "Off"}, {-1, 1, 0}));
+  return rows;
+}
+
+void refresh_disk_texts() {
+  if (MenuItem* side = find_menu_item("cyc.disk.side")) side->help = drive_status();
+  if (MenuItem* eject = find_menu_item("cyc.disk.eject")) eject->label = eject_label();
+  for (int o = 0; o < kDiskOptionCount; ++o)
+    if (MenuItem* row = find_menu_item(kDiskOptionRows[o].id)) row->help = option_status(o);
+}
+
 std::string shortcut_id(int shortcut) { return "cyc.shortcut." + std::to_string(shortcut); }
 
 std::string shortcut_row_label(int shortcut) {
@@ -71,7 +187,29 @@ u8* flag_setting(const std::string& id) {
   return nullptr;
 }
 
+bool get_disk_value(const std::string& id, int& value) {
+  if (id == "cyc.disk.side") {
+    const DiskActionStatus s = disk_action_status(window_disk_ms());
+    value = s.target_set ? s.target : s.side;
+    return true;
+  }
+  const int option = disk_option_of(id);
+  if (option < 0) return false;
+  value = disk_option_setting(option);
+  return true;
+}
+
+bool set_disk_value(const std::string& id, int value) {
+  if (id == "cyc.disk.side") return value < 0 ? window_disk_eject() : window_disk_choose(value);
+  const int option = disk_option_of(id);
+  if (option < 0) return false;
+  set_disk_option(option, value, false);
+  host.apply_window_settings();
+  return true;
+}
+
 bool get_value(const std::string& id, int& value) {
+  if (host.disk_system && get_disk_value(id, value)) return true;
   if (const int* field = int_setting(id)) {
     value = *field;
     return true;
@@ -84,6 +222,7 @@ bool get_value(const std::string& id, int& value) {
 }
 
 bool set_value(const std::string& id, int value) {
+  if (host.disk_system && (id.starts_with("cyc.disk.") || disk_option_of(id) >= 0)) return set_disk_value(id, value);
   if (int* field = int_setting(id)) {
     const int max = id == "display.fullscreen" ? 2 : id == "display.window_scale" ? 8 : 100;
     *field = std::clamp(value, id == "display.window_scale" ? 1 : 0, max);
@@ -142,11 +281,23 @@ bool activate(const std::string& id) {
     return true;
   }
   if (id == "cyc.quit") return press_quit();
+  if (host.disk_system && id == "cyc.disk.next") return swap_to_next_side();
+  if (host.disk_system && id == "cyc.disk.eject") return eject_or_reinsert();
   return false;
+}
+
+// An option the command line, the environment or a runtime toggle decides cannot be changed here;
+// one the program cannot have can only be turned off.
+bool disk_option_enabled(int option) {
+  const HleAxisReport report = option_report(option);
+  const std::string source = report.source;
+  if (source == "env" || source == "cli" || source == "toggle") return false;
+  return !report.unavailable || disk_option_setting(option) == 1;
 }
 
 bool is_enabled(const std::string& id) {
   if (id.starts_with("cyc.shortcut.")) return false;
+  if (const int option = disk_option_of(id); option >= 0) return disk_option_enabled(option);
   if (id == "display.window_scale") return settings.fullscreen == 0;
   return true;
 }
@@ -155,8 +306,9 @@ bool save_settings() { return host.save_settings(); }
 
 void on_opened() {
   quit_press = {};
-  for (int s = kFirstListedShortcut; s < kShortcutCount; ++s)
+  for (int s = first_listed_shortcut(); s < kShortcutCount; ++s)
     if (MenuItem* item = find_menu_item(shortcut_id(s))) item->label = shortcut_row_label(s);
+  if (host.disk_system) refresh_disk_texts();
 }
 
 }  // namespace
@@ -165,7 +317,7 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
   host = menu_host;
   quit_press = {};
   MenuLayout layout;
-  layout.title = "NES";
+  layout.title = menu_host.disk_system ? "FAMICOM DISK SYSTEM" : "NES";
   layout.select_hint = "Enter / A";
   layout.back_hint = "Backspace / B";
   MenuItem fullscreen = toggle("display.fullscreen", "Display", "Fullscreen", "Choose windowed or fullscreen output.");
@@ -187,7 +339,11 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
              "Write what was played as an input script in the saves folder."),
       action("cyc.reset", "System", "Reset", "Press the console's reset button."),
   };
-  for (int s = kFirstListedShortcut; s < kShortcutCount; ++s)
+  if (menu_host.disk_system) {
+    const std::vector<MenuItem> rows = disk_rows();
+    layout.items.insert(layout.items.end(), rows.begin(), rows.end());
+  }
+  for (int s = first_listed_shortcut(); s < kShortcutCount; ++s)
     layout.items.push_back(action(shortcut_id(s).c_str(), "Controls", shortcut_row_label(s).c_str(), kShortcutHelp));
   if (menu_host.zapper_attached) {
     layout.items.push_back(toggle("cyc.zapper.mouse", "Zapper", "Mouse aiming",

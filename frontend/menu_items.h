@@ -1,6 +1,7 @@
 #pragma once
 // This program's rows of the runtime menu and what they do: display, graphics and audio settings,
-// save and load, rewind and the input recording, the console's reset button, the control shortcuts, the Zapper, and quit.
+// save and load, rewind and the input recording, the console's reset button, the disk drive, the
+// control shortcuts, the Zapper, and quit.
 #include "core/types.h"
 #include "frontend/menu.h"
 
@@ -18,11 +19,12 @@ struct MenuHost {
   bool zapper_attached;
   bool (*rewind)();       // ten seconds back, or as far as the history goes
   bool (*write_input)();  // the recorded session as an input script in the saves folder
+  bool disk_system;       // a disk image: the Disk Drive rows and the disk shortcut's row
 };
 
 constexpr u32 kQuitConfirmMs = 3000;
 
-// The rows and callbacks; the title is "NES".
+// The rows and callbacks; the title is "FAMICOM DISK SYSTEM" for disk images, else "NES".
 MenuLayout runtime_menu_layout(const MenuHost& host);
 
 }  // namespace tw

@@ -2,23 +2,31 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "cart/cartridge.h"
 #include "core/machine.h"
+#include "fds/disk_save.h"
+#include "fds/disk_sides.h"
+#include "fds/fds_drive.h"
+#include "fds/fds_hle.h"
 #include "frontend/bindings.h"
 #include "frontend/controllers.h"
 #include "frontend/menu.h"
 #include "frontend/menu_draw.h"
 #include "frontend/presentation.h"
 #include "frontend/settings.h"
+#include "frontend/settings_file.h"
 #include "frontend/tcp_input_commands.h"
 #include "frontend/tcp_request.h"
 #include "frontend/tcp_server.h"
 #include "frontend/toast.h"
+#include "frontend/window_disk.h"
 #include "frontend/window_presentation.h"
 #include "frontend/window_rewind.h"
 #include "frontend/window_state.h"
@@ -82,13 +90,22 @@ std::string pads_field() {
   return pads + "]";
 }
 
+// The drive as the state report gives it; a cartridge has none.
+std::string drive_fields() {
+  if (!cart.is_disk) return ",\"fds\":false,\"side\":-1,\"sides\":0,\"motor\":false,\"writing\":false";
+  char fields[128];
+  std::snprintf(fields, sizeof fields, ",\"fds\":true,\"side\":%d,\"sides\":%u,\"motor\":%s,\"writing\":%s",
+                fds_current_side(), fds_side_count(), truth(fds_drive_active()), truth(fds_disk.run.active != 0));
+  return fields;
+}
+
 void state(int id, std::string_view) {
   const Toast& toast = shown_toast();
   const std::string fields =
-      frame_field() + ",\"menu_open\":" + truth(runtime_menu_exists() && menu_is_open()) +
-      ",\"fds\":false,\"side\":-1,\"sides\":0,\"motor\":false,\"writing\":false,\"toast\":{\"visible\":" +
-      truth(toast.visible) + ",\"title\":" + json_string(toast.title) + ",\"body\":" + json_string(toast.body) +
-      "},\"hle\":\"\",\"disk_save\":\"\",\"disk_binding\":" +
+      frame_field() + ",\"menu_open\":" + truth(runtime_menu_exists() && menu_is_open()) + drive_fields() +
+      ",\"toast\":{\"visible\":" + truth(toast.visible) + ",\"title\":" + json_string(toast.title) +
+      ",\"body\":" + json_string(toast.body) + "},\"hle\":" + json_string(cart.is_disk ? fds_hle_status_text() : "") +
+      ",\"disk_save\":" + json_string(cart.is_disk ? disk_save_label() : "") + ",\"disk_binding\":" +
       json_string(binding_label(settings.bindings.shortcuts[kShortcutDisk])) + ",\"picture\":[" +
       std::to_string(presented_width()) + ",240],\"dev_ui\":false,\"quillo_ui\":true,\"native\":" +
       truth(native_enabled) + ",\"vsync_requested\":" + truth(settings.vsync) +
@@ -96,10 +113,50 @@ void state(int id, std::string_view) {
   tcp_reply(id, fields);
 }
 
-// The drive's actions and HLE options come with the disk system's actions; until then both are refused.
-void disk_command(int id, std::string_view) { tcp_fail(id, "disk: drive actions are not available in this build"); }
+// The side argument: a number, -1 when absent or unreadable (every action that needs one refuses it).
+int side_argument(std::string_view line) {
+  long long side = -1;
+  if (!request_number(line, "side", side) || side < 0 || side > 0xFF) return -1;
+  return int(side);
+}
 
-void hle(int id, std::string_view) { tcp_fail(id, "hle: the disk system's options are not available in this build"); }
+void disk_command(int id, std::string_view line) {
+  if (!cart.is_disk) return tcp_fail(id, "disk: not a disk program");
+  std::string action = "press";
+  if (request_has(line, "do") && !request_string(line, "do", 15, action)) action = "?";
+  const int side = side_argument(line);
+  bool done = true;
+  if (action == "press")
+    press_disk_shortcut();
+  else if (action == "choose")
+    done = window_disk_choose(side);
+  else if (action == "eject")
+    done = window_disk_eject();
+  else if (action == "insert")
+    done = window_disk_insert(side);
+  else
+    return tcp_fail(id, "disk: do is press, choose, eject or insert");
+  if (!done) return tcp_fail(id, "disk: refused (see the drive state)");
+  tcp_reply(id, "");
+}
+
+// "auto-swap" or "fast-load", in any case and with "_" for "-"; -1 for another name.
+int disk_option_named(std::string name) {
+  for (char& c : name) c = c == '_' ? '-' : char(std::tolower(static_cast<unsigned char>(c)));
+  return name == "auto-swap" ? kDiskOptionAutoSwap : name == "fast-load" ? kDiskOptionFastLoad : -1;
+}
+
+// A runtime toggle: it outranks every other source for this run and is kept in the settings file.
+void hle(int id, std::string_view line) {
+  std::string axis, value;
+  if (!request_string(line, "axis", 31, axis) || !request_string(line, "value", 15, value))
+    return tcp_fail(id, "hle: axis (auto-swap, fast-load, ...) and value (on, off, default)");
+  const int option = disk_option_named(axis);
+  if (option < 0) return tcp_fail(id, "hle: unknown axis");
+  set_disk_option(option, value == "on" ? 1 : value == "off" ? 0 : -1, true);
+  save_settings();
+  tcp_reply(id, "\"hle\":" + json_string(fds_hle_status_text()));
+}
 
 void screenshot(int id, std::string_view line) {
   std::string layer = "picture", path;

@@ -28,8 +28,12 @@ void show_state_toast(const char* title, const char* body, u32 now_ms) {
   state_toast.set = true;
 }
 
-const Toast& update_toast(u32 now_ms) {
-  if (state_toast.set && still_ahead(state_toast.expires_ms, now_ms)) {
+const Toast& update_toast(u32 now_ms, const DiskToastText* disk) {
+  if (disk) {
+    shown.visible = true;
+    std::snprintf(shown.title, sizeof shown.title, "%s", disk->title.c_str());
+    std::snprintf(shown.body, sizeof shown.body, "%s", disk->body.c_str());
+  } else if (state_toast.set && still_ahead(state_toast.expires_ms, now_ms)) {
     shown.visible = true;
     std::snprintf(shown.title, sizeof shown.title, "%s", state_toast.title);
     std::snprintf(shown.body, sizeof shown.body, "%s", state_toast.body);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "apu/apu.h"
+#include "cart/cartridge.h"
 #include "core/machine.h"
 #include "frontend/controllers.h"
 #include "frontend/input_holds.h"
@@ -25,6 +26,7 @@
 #include "frontend/toast.h"
 #include "frontend/virtual_pad.h"
 #include "frontend/window_audio.h"
+#include "frontend/window_disk.h"
 #include "frontend/window_pacing.h"
 #include "frontend/window_presentation.h"
 #include "frontend/window_rewind.h"
@@ -240,10 +242,11 @@ void toggle_menu_shortcut() {
 }
 
 // Returns whether fast-forward is held; the other shortcuts act in the pass in which they become
-// pressed. This build runs no disk images, so the disk shortcut has nothing to act on.
+// pressed.
 bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
   const auto pressed = [&](Shortcut s) { return down[s] && !loop.held[s]; };
   if (pressed(kShortcutMenu)) toggle_menu_shortcut();
+  if (pressed(kShortcutDisk)) press_disk_shortcut();
   if (pressed(kShortcutFullscreen)) {
     settings.fullscreen = settings.fullscreen ? 0 : 1;
     apply_window_settings();
@@ -267,6 +270,7 @@ void run_one_frame(WindowLoop& loop, const u8 live_pads[kPlayers]) {
     pads[0] = pads[1] = 0;
   else
     loop.holding_back_pads = false;
+  window_disk_frame_start();
   apu.buttons[0] = pads[0];
   apu.buttons[1] = pads[1];
   if (zapper.port != 0) update_zapper_from_mouse();
@@ -318,20 +322,28 @@ void run_pass(WindowLoop& loop) {
     hold_back_zapper_trigger();
   }
   loop.menu_was_open = menu_open;
-  const Toast& toast = update_toast(SDL_GetTicks());
+  const DiskToastText disk = disk_toast_text();
+  const Toast& toast = update_toast(SDL_GetTicks(), disk.visible ? &disk : nullptr);
   menu_set_toast(toast.title, toast.body);
   const bool paused = menu_open || (options.pause_unfocused && !options.hidden && window_lacks_focus());
   // Rewinding runs no frame of play: each pass steps back, with the sound muted.
   const bool rewinding = !paused && input.shortcuts[kShortcutRewind] && window_rewind.history_on;
   hold_rewind(rewinding);
-  if (paused || rewinding)
+  bool disk_turbo = false;
+  if (paused || rewinding) {
     fast = false;
-  else
+  } else {
     run_one_frame(loop, input.pads);
+    disk_turbo = window_disk_turbo();
+    fast = fast || disk_turbo;
+  }
   feed_window_audio(!paused && !fast && !rewinding);
   switch_vsync(fast, options.uncapped);
   const PassTiming timing{paused, fast, options.uncapped, game_window.vsync_active};
-  if (!skip_presentation(loop.pacing, timing, SDL_GetPerformanceCounter())) present(loop);
+  const u64 before_present = SDL_GetPerformanceCounter();
+  // While the disk loads at full speed, one picture per frame period is enough.
+  const bool turbo_skip = disk_turbo && before_present - loop.pacing.last_present < loop.pacing.period;
+  if (!turbo_skip && !skip_presentation(loop.pacing, timing, before_present)) present(loop);
   ++loop.passes;
   if (options.exit_after >= 0 && game_window.frame_number >= options.exit_after) game_window.running = false;
   const u64 now = SDL_GetPerformanceCounter();
@@ -413,7 +425,8 @@ int run_window(const WindowOptions& options) {
   create_runtime_menu(game_window.window, game_window.renderer,
                       runtime_menu_layout({apply_window_settings, save_settings, [] { game_window.running = false; },
                                          SDL_GetTicks, save_window_state, load_window_state, press_reset_button,
-                                         zapper.port != 0, rewind_from_menu, write_input_from_menu}));
+                                         zapper.port != 0, rewind_from_menu, write_input_from_menu,
+                                         cart.is_disk != 0}));
   start_debug_server(options.tcp_port, {save_window_state, load_window_state, follow_loaded_state});
   open_controllers();
   start_window_rewind(options.run_ahead);

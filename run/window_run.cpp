@@ -6,7 +6,6 @@
 
 #include "cart/cartridge.h"
 #include "core/machine.h"
-#include "fds/disk_actions.h"
 #include "fds/disk_save.h"
 #include "fds/fds_hle.h"
 #include "frontend/settings_file.h"
@@ -33,10 +32,6 @@ void window_script_pads(i32 frame_number, u8 pads[2]) {
   pads[0] = window_script.pads[0];
   pads[1] = window_script.pads[1];
   press_due_reset_button(frame_number);
-  if (cart.is_disk) {
-    disk_events_run(frame_number);
-    disk_action_tick(double(frame_number) * 1000.0 / 60.0988, frame_number);
-  }
 }
 
 // Disk commands wait for a drive; a cartridge has none to run them on.

@@ -45,8 +45,6 @@ void run_frames(int count) {
 
 // --- Unit cases from the board descriptions ---------------------------------------------------
 
-
-
 Pages run_of(u32 first) { return {first, first + 1, first + 2, first + 3, first + 4, first + 5, first + 6, first + 7}; }
 
 // The latch shares the data bus with the ROM: the value taking effect is the written one AND the

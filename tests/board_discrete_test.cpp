@@ -25,7 +25,6 @@ using test::halves;
 constexpr u8 kChrRam8k = 0x07;
 constexpr u8 kChrRam16k = 0x08;
 
-
 // The same board as an iNES 1.0 image.
 void load_ines(const BoardImage& b) {
   std::vector<u8> image = test::board_image(b);

@@ -24,7 +24,6 @@ constexpr u32 k16KiB = 16 * 1024;
 // The PRG offset of $xFF0 + k in the last 16 KiB bank of an image of `prg_16k` banks.
 u32 last_bank_offset(u32 prg_16k, u32 k = 0) { return prg_16k * k16KiB - 0x10 + k; }
 
-
 // 8 KiB banks as 4 KiB pages.
 Pages prg8(u32 a, u32 b, u32 c, u32 d) { return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1}; }
 Pages prg16(u32 low, u32 high) { return prg8(low * 2, low * 2 + 1, high * 2, high * 2 + 1); }

@@ -15,7 +15,6 @@ using test::BoardImage;
 using test::Pages;
 using test::load;
 
-
 BoardImage mmc3(u16 mapper = 4) { return {.mapper = mapper, .prg_16k = 8, .chr_8k = 32, .prg_ram = 0x07}; }
 
 void set_registers(const u8 (&values)[8]) {

@@ -19,7 +19,6 @@ using test::BoardImage;
 using test::Pages;
 using test::load;
 
-
 // Bytes of work RAM or a board port at $4020-$7FFF; -1 when nothing drives the bus.
 int cpu_read(u16 address) {
   u8 value = 0;

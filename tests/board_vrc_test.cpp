@@ -24,7 +24,6 @@ constexpr u8 kRam8k = 0x07;
 constexpr u8 kRam2k = 0x05;
 constexpr u8 kVertical = 1, kHorizontal = 0, kLower = 2, kUpper = 3;
 
-
 // 8 KiB banks as the 4 KiB pages of the windows.
 Pages prg8(u32 a, u32 b, u32 c, u32 d) {
   return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1};

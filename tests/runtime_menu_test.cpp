@@ -1,14 +1,24 @@
 // The runtime menu's behaviour with this program's rows, driven by navigation codes as keys,
-// controller buttons and the debug server send them; no window is needed.
+// controller buttons and the debug server send them; no window is needed. The disk rows act on a
+// small disk loaded into the drive.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
+#include "cart/cartridge.h"
+#include "fds/disk_actions.h"
+#include "fds/disk_save.h"
+#include "fds/disk_sides.h"
+#include "fds/fds_drive.h"
+#include "fds/fds_hle.h"
+#include "fds_test_disk.h"
 #include "frontend/bindings.h"
 #include "frontend/menu.h"
 #include "frontend/menu_items.h"
 #include "frontend/settings.h"
+#include "frontend/shortcut_keys.h"
+#include "frontend/window_disk.h"
 
 namespace tw::test {
 namespace {
@@ -30,7 +40,8 @@ MenuHost menu_host(bool zapper) {
           [] { ++fake.resets; },
           zapper,
           [] { return ++fake.rewinds, fake.state_result; },
-          [] { return ++fake.inputs, fake.state_result; }};
+          [] { return ++fake.inputs, fake.state_result; },
+          false};
 }
 
 class RuntimeMenu : public ::testing::Test {
@@ -181,6 +192,135 @@ TEST(BindingLabel, KeysControllersAndNothing) {
   EXPECT_EQ(binding_label({41, 0}), "ESCAPE");
   EXPECT_EQ(binding_label({0, 1000 + (1 << 0) + (1 << 6)}), "A+START");
   EXPECT_EQ(binding_label({0, 0}), "DISK");
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A two-sided disk in the drive of a disk program: the Disk Drive rows act on it through the menu.
+class DiskMenu : public RuntimeMenu {
+ protected:
+  void SetUp() override {
+    RuntimeMenu::SetUp();
+    disk_saves_close();
+    fds_hle_set_anchor({});
+    load_sides(2);
+    MenuHost host = menu_host(false);
+    host.disk_system = true;
+    set_menu_layout(runtime_menu_layout(host));
+  }
+  void TearDown() override {
+    cart.is_disk = false;
+    fds_unload();
+    disk_actions_reset();
+    for (int s = 0; s < kHleSourceCount; ++s) fds_hle_set_source(HleSource(s), {});
+    fds_hle_configure(false);
+    RuntimeMenu::TearDown();
+  }
+  static void load_sides(u8 count) {
+    std::vector<std::vector<u8>> parts = {fds_header(count)};
+    for (u8 s = 0; s < count; ++s) parts.push_back(one_file_side({s}));
+    const std::vector<u8> image = joined(parts);
+    ASSERT_TRUE(fds_load_image(image.data(), image.size(), FdsOptions{}, 0));
+    fds_reset();  // the motor stops
+    cart.is_disk = true;
+    disk_actions_reset();
+  }
+  static int value_of(const std::string& id) {
+    int value = -2;
+    EXPECT_TRUE(menu_layout().callbacks.get_value(id, value)) << id;
+    return value;
+  }
+  static const MenuItem& item(const std::string& id) { return *find_menu_item(id); }
+  static void reopen() {
+    if (menu_is_open()) nav(kNavToggle);
+    nav(kNavToggle);
+  }
+};
+
+TEST_F(DiskMenu, DiskRowsAndTheDiskShortcutAreListedForDiskImagesOnly) {
+  EXPECT_EQ(menu_layout().title, "FAMICOM DISK SYSTEM");
+  EXPECT_EQ(menu_tabs(),
+            (std::vector<std::string>{"Display", "Graphics", "Audio", "System", "Disk Drive", "Controls"}));
+  EXPECT_EQ(item("cyc.disk.side").options, (std::vector<std::string>{"Empty", "Disk 1 Side A", "Disk 1 Side B"}));
+  EXPECT_EQ(item("cyc.hle.0").label, "Auto disk swap");
+  EXPECT_EQ(item("cyc.hle.1").options, (std::vector<std::string>{"Game default", "On", "Off"}));
+  EXPECT_EQ(item("cyc.shortcut.0").label, "Disk (show / swap side): D / LB");
+  EXPECT_EQ(item("cyc.disk.eject").label, "Eject the disk");
+  set_menu_layout(runtime_menu_layout(menu_host(false)));
+  EXPECT_EQ(menu_layout().title, "NES");
+  for (const char* id : {"cyc.disk.side", "cyc.disk.next", "cyc.disk.eject", "cyc.hle.0", "cyc.shortcut.0"})
+    EXPECT_EQ(find_menu_item(id), nullptr) << id;
+}
+
+// Choosing side B swaps towards it; the eject row then drops the swap and leaves the drive empty,
+// and a second activation puts back the side that was in.
+TEST_F(DiskMenu, TheSideChoiceSwapsAndTheEjectRowCancelsThenReinserts) {
+  EXPECT_EQ(value_of("cyc.disk.side"), 0);
+  go_to("Disk Drive", "cyc.disk.side");
+  nav(kNavRight);
+  EXPECT_EQ(fds_current_side(), -1);
+  EXPECT_EQ(value_of("cyc.disk.side"), 1);  // the target while the swap runs
+  reopen();
+  EXPECT_EQ(item("cyc.disk.side").help, "Swapping: the drive is empty for a moment.");
+  EXPECT_EQ(item("cyc.disk.eject").label, "Eject the disk");
+  go_to("Disk Drive", "cyc.disk.eject");
+  nav(kNavAccept);
+  EXPECT_FALSE(disk_action_status(0).target_set);
+  EXPECT_EQ(fds_current_side(), -1);
+  reopen();
+  EXPECT_EQ(item("cyc.disk.side").help, "The drive is empty.");
+  EXPECT_EQ(item("cyc.disk.eject").label, "Insert DISK 1 SIDE A");
+  go_to("Disk Drive", "cyc.disk.eject");
+  nav(kNavAccept);
+  EXPECT_EQ(fds_current_side(), 0);
+  go_to("Disk Drive", "cyc.disk.side");
+  nav(kNavLeft);  // "Empty": out it comes
+  EXPECT_EQ(fds_current_side(), -1);
+}
+
+TEST_F(DiskMenu, SwapToTheNextSideSwapsOnTheFirstActivation) {
+  go_to("Disk Drive", "cyc.disk.next");
+  nav(kNavAccept);
+  const DiskActionStatus s = disk_action_status(0);
+  EXPECT_EQ(fds_current_side(), -1);
+  EXPECT_EQ(s.target, 1);
+}
+
+TEST_F(DiskMenu, OptionRowsStoreTheSettingAndStepAsideForStrongerSources) {
+  go_to("Disk Drive", "cyc.hle.1");
+  nav(kNavRight);  // "Game default" to "On"
+  EXPECT_EQ(settings.fast_load, 1);
+  EXPECT_EQ(fds_hle_source(kHleSettings).fast_load, 1);
+  EXPECT_TRUE(fds_hle_stats().fast_load);
+  EXPECT_GT(fake.written, 0);
+  reopen();
+  EXPECT_EQ(item("cyc.hle.1").help, "Run disk loads at full speed. Now on (your setting).");
+  // No anchor is known for a BIOS this test never installed: automatic swapping cannot run.
+  EXPECT_EQ(item("cyc.hle.0").help, "Unavailable: no disk-ID check anchor is known for this BIOS.");
+  const auto enabled = menu_layout().callbacks.is_enabled;
+  EXPECT_FALSE(enabled("cyc.hle.0"));
+  settings.auto_swap = 1;  // one that is on can still be turned off
+  EXPECT_TRUE(enabled("cyc.hle.0"));
+  fds_hle_set_source(kHleCli, {-1, 0});
+  fds_hle_configure(false);
+  EXPECT_FALSE(enabled("cyc.hle.1"));
+}
+
+// The toast of a single-sided disk with the disk shortcut unbound offers to put the side back.
+TEST_F(DiskMenu, TheDiskToastOfASingleSidedDisk) {
+  fds_unload();
+  load_sides(1);
+  settings.bindings.shortcuts[kShortcutDisk] = {};
+  EXPECT_FALSE(disk_toast_text().visible);
+  press_disk_shortcut();
+  const DiskToastText toast = disk_toast_text();
+  EXPECT_TRUE(toast.visible);
+  EXPECT_EQ(toast.title, "DISK 1 SIDE A");
+  EXPECT_EQ(toast.body, "MOTOR OFF\nSAVE: SAVING OFF\nDISK AGAIN: REINSERT DISK 1 SIDE A");
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ class DemoWindow(unittest.TestCase):
         self.assertEqual(self.c.line()["id"], 0)
         state = self.c.ok("state")
         self.assertFalse(state["menu_open"])
-        self.assertFalse(state["fds"])
+        self.assertEqual((state["fds"], state["side"], state["sides"], state["hle"]), (False, -1, 0, ""))
         self.assertEqual(state["picture"], [256, 240])
         self.assertEqual(state["disk_binding"], "D / LB")
         names = [c["name"] for c in self.c.ok("help")["commands"]]
@@ -200,9 +200,10 @@ class DemoWindow(unittest.TestCase):
             ("action", {"name": "a", "player": 3}, "action: a shortcut (disk, menu, fast_forward, screenshot, "
                                                    "fullscreen) or a button (a ... right)"),
             ("key", {"name": "NoSuchKey"}, "key: name must be an SDL key name (\"D\", \"Return\", \"Escape\", \"F1\")"),
-            ("disk", {"do": "eject"}, "disk: drive actions are not available in this build"),
-            ("hle", {"axis": "fast-load", "value": "on"},
-             "hle: the disk system's options are not available in this build"),
+            ("disk", {"do": "eject"}, "disk: not a disk program"),
+            ("disk", {}, "disk: not a disk program"),
+            ("hle", {"axis": "warp", "value": "on"}, "hle: unknown axis"),
+            ("hle", {"axis": "fast-load"}, "hle: axis (auto-swap, fast-load, ...) and value (on, off, default)"),
             ("zapper", {"x": 5}, "no Zapper attached"),
             ("video", {"mode": "wide"}, "video: mode is stock, 16:9, 21:9, 32:9 or fit"),
             ("window_size", {"w": 10, "h": 10}, "window_size: w, h"),
@@ -388,6 +389,59 @@ class RunAheadWindow(unittest.TestCase):
                 run.kill()
             self.assertEqual(code, 0, err)
             self.assertRegex(out, r"run-ahead: 2 frames, [1-9][0-9]* pictures, [0-9.]+ ms each")
+        finally:
+            shutil.rmtree(workdir, ignore_errors=True)
+
+
+class DiskWindow(unittest.TestCase):
+    """Our test disk: the drive in the state report, the disk actions, the disk toast, the HLE options."""
+
+    def test_drive_actions_and_options(self):
+        workdir = tempfile.mkdtemp(prefix="tarnowick-tcp-")
+        try:
+            image = os.path.join(workdir, "disk.fds")
+            shutil.copy(os.path.join(ARGS.roms, "fds_test_disk.fds"), image)
+            run = WindowRun(image, workdir, ["--fds-bios", os.path.join(ARGS.roms, "fds_test_bios.rom"),
+                                             "--save-file", os.path.join(workdir, "disk.fdssave")])
+            c = run.client
+            side = lambda: c.ok("state")["side"]
+            try:
+                state = c.ok("state")
+                self.assertEqual((state["fds"], state["side"], state["sides"], state["hle"]), (True, 0, 2, "HLE OFF"))
+                c.ok("disk", do="eject")
+                self.assertEqual(side(), -1)
+                for args, err in [({"do": "eject"}, "disk: refused (see the drive state)"),
+                                  ({"do": "insert"}, "disk: refused (see the drive state)"),
+                                  ({"do": "insert", "side": 2}, "disk: refused (see the drive state)"),
+                                  ({"do": "choose", "side": -1}, "disk: refused (see the drive state)"),
+                                  ({"do": "spin"}, "disk: do is press, choose, eject or insert")]:
+                    reply = c.ask("disk", **args)
+                    self.assertEqual((reply["ok"], reply["err"]), (False, err), args)
+                c.ok("disk", do="insert", side=1)
+                self.assertEqual(side(), 1)
+                # A chosen side goes in 30 frames after the eject, every frame's disk work running
+                # without an input script; the toast shows the swap meanwhile.
+                c.ok("disk", do="choose", side=0)
+                self.assertEqual(side(), -1)
+                c.wait_for(lambda: c.ok("state")["toast"]["title"] == "SWAPPING TO DISK 1 SIDE A", "the swap toast")
+                c.wait_for(lambda: side() == 0, "the chosen side to go in")
+                c.ok("disk")  # a press while the drive is shown: the next side
+                c.wait_for(lambda: side() == 1, "the press to swap in side B")
+                self.assertEqual(c.ok("hle", axis="fast-load", value="on")["hle"], "HLE FAST")
+                self.assertEqual(c.ok("hle", axis="auto_swap", value="on")["hle"], "HLE SWAP FAST")
+                self.assertEqual(c.ok("state")["hle"], "HLE SWAP FAST")
+                self.assertEqual(c.ok("hle", axis="auto-swap", value="default")["hle"], "HLE FAST")
+                with open(run.config) as config:
+                    stored = config.read().replace(" ", "")
+                self.assertIn("FastLoad=on", stored)
+                self.assertIn("AutoSwap=default", stored)
+                code, out, err = run.finish()
+            finally:
+                run.kill()
+            self.assertEqual(code, 0, err)
+            for line in ["eject side 0\n", "insert side 1\n", "disk action: swap (side -1, target 0)",
+                         "insert side 0 (disk action)", "disk action: swap (side -1, target 1)"]:
+                self.assertIn(line, out)
         finally:
             shutil.rmtree(workdir, ignore_errors=True)
 

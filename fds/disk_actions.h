@@ -13,6 +13,10 @@ bool disk_insert(long frame_number, u32 side);
 bool disk_take_out();
 bool disk_put_in(u32 side);
 
+// The disk key machine's clock: frame f starts at f x 1000 / 60.0988 ms, the same in every run kind,
+// so a session replays as it was played.
+inline double disk_clock_ms(long frame_number) { return double(frame_number) * 1000.0 / 60.0988; }
+
 void disk_action_press(double ms, long frame_number);
 void disk_action_tick(double ms, long frame_number);
 void disk_action_choose(double ms, long frame_number, int side);

@@ -14,8 +14,6 @@ namespace tw {
 
 namespace {
 
-constexpr double kFramesPerSecond = 60.0988;
-
 i8& stored_option(int option) { return option == kDiskOptionAutoSwap ? settings.auto_swap : settings.fast_load; }
 
 // What a press of the disk shortcut does next, as the toast's last line says it.
@@ -27,7 +25,7 @@ std::string again_line(const DiskActionStatus& s) {
 
 }  // namespace
 
-double window_disk_ms() { return double(game_window.frame_number) * 1000.0 / kFramesPerSecond; }
+double window_disk_ms() { return disk_clock_ms(game_window.frame_number); }
 
 void window_disk_frame_start() {
   if (!cart.is_disk) return;
@@ -71,8 +69,10 @@ std::string disk_side_name(int side) {
   return "DISK " + std::to_string(side / 2 + 1) + " SIDE " + char('A' + side % 2);
 }
 
-DiskToastText disk_toast_text() {
-  const DiskActionStatus s = disk_action_status(window_disk_ms());
+DiskToastText disk_toast_text() { return disk_toast_text_at(window_disk_ms()); }
+
+DiskToastText disk_toast_text_at(double ms) {
+  const DiskActionStatus s = disk_action_status(ms);
   if (!cart.is_disk || !s.shown) return {};
   DiskToastText toast{true, "", ""};
   if (s.waiting_for_write) {

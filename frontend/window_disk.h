@@ -41,7 +41,9 @@ struct DiskToastText {
   bool visible;
   std::string title, body;
 };
-// The drive's status while the disk key machine shows it; not visible otherwise.
+// The drive's status while the disk key machine shows it at `ms` on its clock; not visible otherwise.
+DiskToastText disk_toast_text_at(double ms);
+// The same at the window's current frame.
 DiskToastText disk_toast_text();
 
 }  // namespace tw

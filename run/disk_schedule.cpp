@@ -14,8 +14,6 @@ std::vector<DiskEventRequest> disk_schedule;
 
 namespace {
 
-constexpr double kFramesPerSecond = 60.0988;
-
 size_t next_event = 0;
 int remembered_side = -1;
 
@@ -43,7 +41,7 @@ void run_event(const DiskEventRequest& event, long frame) {
       std::printf("[cyc disk] f=%ld select side %d%s\n", frame, event.side, refusal(taken));
       break;
     }
-    case DiskEventKind::action: disk_action_press(double(frame) * 1000.0 / kFramesPerSecond, frame); break;
+    case DiskEventKind::action: disk_action_press(disk_clock_ms(frame), frame); break;
   }
   std::fflush(stdout);
 }

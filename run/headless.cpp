@@ -3,13 +3,17 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "apu/audio_output.h"
 #include "cart/boards/datach_barcode.h"
 #include "cart/cartridge.h"
 #include "core/machine.h"
 #include "frontend/presentation.h"
+#include "frontend/toast_picture.h"
+#include "frontend/window_disk.h"
 #include "native/build_record.h"
 #include "native/capture_log.h"
 #include "native/miss_log.h"
@@ -236,9 +240,21 @@ bool write_screenshot(const std::string& path) {
   return write_png(path.c_str(), frame_rgb(), 256, 240) || cannot_write(path);
 }
 
-bool write_presentation(const std::string& path) {
+// A disk image's capture also shows the drive's status toast when the disk key shows it at the
+// frame's time, as the window would.
+bool write_presentation(const std::string& path, long t) {
   const Picture shown = picture();
-  return write_png(path.c_str(), shown.pixels, shown.width, shown.height) || cannot_write(path);
+  const DiskToastText toast = cart.is_disk ? disk_toast_text_at(disk_clock_ms(t + 1)) : DiskToastText{};
+  if (!toast.visible) return write_png(path.c_str(), shown.pixels, shown.width, shown.height) || cannot_write(path);
+  static std::vector<u32> capture;
+  try {
+    capture.assign(shown.pixels, shown.pixels + size_t(shown.width) * size_t(shown.height));
+  } catch (const std::bad_alloc&) {
+    std::fputs("cannot allocate presentation screenshot\n", stderr);
+    return true;  // the capture is skipped, the run goes on
+  }
+  draw_toast_into_picture(capture.data(), shown.width, shown.height, toast.title.c_str(), toast.body.c_str());
+  return write_png(path.c_str(), capture.data(), shown.width, shown.height) || cannot_write(path);
 }
 
 constexpr size_t kRunAheadErrorSize = 160;
@@ -249,11 +265,11 @@ bool run_ahead_failed(const char* reason) {
 }
 
 // A capture shows what the window would present: with run-ahead, the picture that many frames later.
-bool write_presented(RunAhead& ahead, const std::string& path) {
-  if (ahead.frames == 0) return write_presentation(path);
+bool write_presented(RunAhead& ahead, const std::string& path, long t) {
+  if (ahead.frames == 0) return write_presentation(path, t);
   char reason[kRunAheadErrorSize];
   if (!begin_run_ahead(ahead, reason)) return run_ahead_failed(reason);
-  const bool written = write_presentation(path);
+  const bool written = write_presentation(path, t);
   if (!end_run_ahead(ahead, reason)) return run_ahead_failed(reason);
   return written;
 }
@@ -281,7 +297,7 @@ bool write_frame_outputs(const Options& options, HeadlessFiles& files, RunAhead&
   if (written && t == options.state_frame && !options.state_out.empty())
     written = write_text_file(options.state_out, write_state_text);
   if (written && options.present_every > 0 && t % options.present_every == 0 && !options.present_out.empty())
-    written = write_presented(ahead, numbered_path(options.present_out, t));
+    written = write_presented(ahead, numbered_path(options.present_out, t), t);
   if (written && options.shot_every > 0 && t % options.shot_every == 0 && !options.screenshot.empty())
     written = write_screenshot(numbered_path(options.screenshot, t));
   if (written && t == options.mem_frame && !options.mem_out.empty())
@@ -362,13 +378,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-constexpr double kConsoleFramesPerSecond = 60.0988;
-
 // Before frame t: the disk events due and the disk key's machine, on the frame's own clock.
 void disk_frame_start(long t) {
   if (!cart.is_disk) return;
   disk_events_run(t);
-  disk_action_tick(double(t) * 1000.0 / kConsoleFramesPerSecond, t);
+  disk_action_tick(disk_clock_ms(t), t);
 }
 
 }  // namespace
@@ -430,7 +444,7 @@ int run_headless(const Options& options, const SavePaths& saves) {
   if (!write_ring_file(options) || !write_generator_logs(options, files) || !close_files(files))
     return finish(saves, files, kExitError);
   if (!options.screenshot.empty() && !write_screenshot(options.screenshot)) code = kExitError;
-  if (!options.present_out.empty() && !write_presented(ahead, options.present_out)) code = kExitError;
+  if (!options.present_out.empty() && !write_presented(ahead, options.present_out, t - 1)) code = kExitError;
   return finish(saves, files, code);
 }
 

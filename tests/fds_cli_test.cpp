@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "run/numbered_path.h"
 #include "tests/test_support.h"
 
 namespace tw {
@@ -246,6 +247,26 @@ TEST(FdsStart, HostileImagesNeverCrash) {
       EXPECT_TRUE(result.code == 0 || result.code == 2) << entry.path() << result.err;
     }
   }
+}
+
+// A capture of a disk run shows the drive's status toast while the disk key shows it, as the window
+// would; before the press and on a run without it the captures are the same.
+TEST(FdsCapture, TheDiskKeysToastIsDrawnIntoPresentationCaptures) {
+  const std::string script = temp_path("disk_key.txt");
+  write_file(script, [] {
+    const std::string text = "100 DISK_ACTION\n";
+    return std::vector<u8>(text.begin(), text.end());
+  }());
+  const std::string pressed = temp_path("pressed.png"), plain = temp_path("plain.png");
+  const std::vector<std::string> common = {kDisk, "--fds-bios", kBios, "--frames", "103", "--present-every", "1"};
+  std::vector<std::string> with_key = common, without_key = common;
+  with_key.insert(with_key.end(), {"--input", script, "--present-out", pressed});
+  without_key.insert(without_key.end(), {"--present-out", plain});
+  ASSERT_EQ(run_cli(with_key).code, 0);
+  ASSERT_EQ(run_cli(without_key).code, 0);
+  const auto capture = [](const std::string& path, long frame) { return read_bytes(numbered_path(path, frame)); };
+  EXPECT_EQ(capture(pressed, 90), capture(plain, 90));
+  EXPECT_NE(capture(pressed, 101), capture(plain, 101)) << "no toast after the disk key";
 }
 
 }  // namespace

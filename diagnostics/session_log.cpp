@@ -140,8 +140,6 @@ void stop_at_exit() {
 
 }  // namespace
 
-bool session_log_open() { return session.fd >= 0; }
-
 void open_session_log() {
   if (!diagnostics_switched_on || session.tried) return;
   session.tried = true;

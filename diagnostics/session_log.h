@@ -10,7 +10,6 @@ namespace tw {
 // The switch; a build that wants the facility links a definition that says true.
 extern const bool diagnostics_switched_on;
 
-bool session_log_open();
 // Opens the log once; later calls return at once. Does nothing with the switch off.
 void open_session_log();
 void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -377,17 +377,6 @@ void disk_save_note_write_start(u32 side) {
 
 DiskSaveCounters disk_save_counters() { return {module.written, module.failed, module.paths.save.c_str()}; }
 
-std::vector<u8> disk_save_file_bytes() {
-  bool held_back = false;
-  u32 sides = 0;
-  return save_file_bytes(held_back, sides);
-}
-
-SaveFileCheck check_disk_save_file(const std::vector<u8>& file) {
-  std::vector<SavedSide> sides;
-  return read_save_file(file, sides);
-}
-
 void disk_saves_close() { module = {}; }
 
 }  // namespace tw

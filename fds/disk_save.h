@@ -47,10 +47,8 @@ struct DiskSaveCounters {
 };
 DiskSaveCounters disk_save_counters();
 
-// The disk save file of an image: its bytes for the current sides, and the check of one read back.
-std::vector<u8> disk_save_file_bytes();
+// The check of a disk save file read back.
 enum class SaveFileCheck { ok, corrupt, newer, other_image };
-SaveFileCheck check_disk_save_file(const std::vector<u8>& file);
 
 // Drops everything the module keeps (tests, and a fresh start).
 void disk_saves_close();

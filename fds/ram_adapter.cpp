@@ -1,6 +1,5 @@
 #include "fds/ram_adapter.h"
 
-#include "apu/audio_output.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
@@ -23,7 +22,6 @@ void ram_adapter_power_on() {
   set_prg_8k_wram(2, 0x6000);
   set_prg_8k(3, 0);
   set_chr_8k(0);
-  set_expansion_audio_source(fds_sound_sample);
   fds_reset();
 }
 
@@ -56,6 +54,7 @@ const BoardFamily kRamAdapterFamily{
     .irq = ram_adapter_irq,
     .hash_step = fds_adapter_hash_step,
     .state_lines = fds_state_lines,
+    .audio_sample = fds_sound_sample,
 };
 
 bool install_ram_adapter(const u8* bios, std::span<char> error) {

@@ -159,11 +159,6 @@ void end_frame_hooks() {
   }
 }
 
-void disarm_hooks() {
-  hooks_armed = false;
-  last_fired = -1;
-}
-
 HookTotals hook_stats() { return totals; }
 
 HookCallTotals hook_call_stats() { return {}; }

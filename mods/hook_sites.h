@@ -50,7 +50,6 @@ void fire_hooks(u16 address);
 void left_hook_site();
 // Reports the frame's firing per site to the event ring and clears it.
 void end_frame_hooks();
-void disarm_hooks();
 
 HookTotals hook_stats();
 HookCallTotals hook_call_stats();

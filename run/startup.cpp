@@ -56,7 +56,7 @@ int load_image(const Options& options) {
   log_line("reading selected ROM");
   std::vector<u8> bytes;
   if (const FileError read = read_image_file(options.image_path.c_str(), bytes); read != FileError::none) {
-    std::fputs(kLoadFailure, stderr);
+    print_and_log("%s", kLoadFailure);
     std::fprintf(stderr, "%s: %s\n", options.image_path.c_str(), file_error_text(read));
     return refuse_start(options, kLoadFailureBox);
   }
@@ -64,7 +64,7 @@ int load_image(const Options& options) {
   if (load_cartridge(bytes.data(), bytes.size(), cartridge_database(), reason)) return refuse_disk_options(options);
   if (looks_like_disk_image(options, bytes))
     return start_disk_image(options, bytes) >= 0 ? refuse_start(options, kDiskFailureBox) : -1;
-  std::fputs(kLoadFailure, stderr);
+  print_and_log("%s", kLoadFailure);
   if (reason[0] != '\0') std::fprintf(stderr, "%s\n", reason);
   return refuse_start(options, kLoadFailureBox);
 }

@@ -1,7 +1,9 @@
 #include "apu/apu.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "apu/apu_catch_up.h"
 #include "apu/apu_channels.h"
 #include "apu/apu_dmc.h"
 #include "apu/audio_output.h"
@@ -195,6 +197,7 @@ void write_status(u8 value) {
 
 void apu_power_on() {
   apu = {};
+  apu_forget_lag();
   apu.put = 1;
   apu.reset_delay = -1;
   apu.dmc_rate = region.region == kPal ? 398 : 428;
@@ -211,6 +214,7 @@ void apu_power_on() {
 // counter restarts as by a write of the last $4017 value. The triangle restarts its waveform and the
 // DMC output level keeps only its lowest bit; the channel registers keep their values.
 void apu_reset() {
+  apu_catch_up();
   write_status(0);
   apu.frame_irq = apu.frame_irq_out = apu.frame_irq_clear = 0;
   write_frame_counter(u8(apu.five_step << 7 | apu.irq_inhibit << 6));
@@ -240,7 +244,57 @@ void apu_clock() {
   apu.put ^= 1;
 }
 
+// --- Quiet cycles ----------------------------------------------------------------------------------
+
+namespace {
+
+bool ports_at_rest() { return !(apu.strobe | apu.strobed | apu.shift_delay[0] | apu.shift_delay[1]); }
+
+bool nothing_pending() {
+  if (apu.frame_irq_clear | apu.dmc_start_delay | apu.dmc_enable_delay | apu.quarter | apu.half) return false;
+  return apu.reset_delay < 0 && !length_reload_pending();
+}
+
+// No bytes left to fetch, none buffered, no fetch asked for: output cycles only count bits.
+bool sample_reader_idle() {
+  return apu.dmc_bytes == 0 && !(apu.dmc_have_buffer | apu.implicit_abort_armed | apu.implicit_abort | apu.dmc_dma);
+}
+
+// Frame-counter clocks before the next one that reaches an event of the schedule.
+u32 clocks_before_frame_event() {
+  const FrameSchedule& s = region.region == kPal ? kPalSchedule : kNtscSchedule;
+  const u16 four_step[] = {s.quarter1, s.half2, s.quarter3, s.irq_first, s.irq_last_clock, s.four_step_end};
+  const u16 five_step[] = {s.quarter1, s.half2, s.quarter3, s.five_step_clock, s.five_step_end};
+  // Past every event (a count left over from the other mode) nothing is known: no quiet clocks.
+  u32 nearest = 0xFFFFFFFF;
+  const auto consider = [&nearest](u16 event) {
+    if (event >= apu.counter) nearest = std::min(nearest, u32(event - apu.counter));
+  };
+  if (apu.five_step)
+    for (u16 event : five_step) consider(event);
+  else
+    for (u16 event : four_step) consider(event);
+  return nearest == 0xFFFFFFFF ? 0 : nearest;
+}
+
+}  // namespace
+
+u32 apu_quiet_cycles() {
+  if (exact_steps || audio_output.on || apu.oam_dma) return 0;
+  if (!ports_at_rest() || !nothing_pending() || !sample_reader_idle()) return 0;
+  return clocks_before_frame_event();
+}
+
+void apu_run_quiet_cycles(u32 count) {
+  const u32 gets = apu.put ? count / 2 : (count + 1) / 2;
+  run_dmc_output(gets);
+  apu.counter = u16(apu.counter + count);
+  apu.put ^= count & 1;
+  clock_length_units();
+}
+
 void apu_write(u16 address, u8 value) {
+  apu_catch_up();
   if (address < 0x4010) {
     apu.reg[address & 0xF] = value;
     write_tone_register(address, value);
@@ -269,6 +323,7 @@ void apu_write(u16 address, u8 value) {
 }
 
 u8 apu_read_status() {
+  apu_catch_up();
   u8 status = u8(apu.dmc_irq << 7 | apu.frame_irq << 6 | (hw.internal_bus & 0x20));
   if (apu.dmc_bytes > 0 && apu.dmc_enable) status |= 0x10;
   for (int unit = 0; unit < 4; ++unit)
@@ -296,6 +351,7 @@ void store_apu_image(u8* image) {
 }
 
 void load_apu_image(const u8* image) {
+  apu_forget_lag();
   load_fields(kApuFields, image, &apu);
   load_fields(kPulseFields, image + kPulse1ImageOffset, &apu.pulse[0]);
   load_fields(kPulseFields, image + kPulse2ImageOffset, &apu.pulse[1]);

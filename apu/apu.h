@@ -94,6 +94,12 @@ void apu_power_on();
 void apu_reset();
 // One CPU cycle of the audio unit, the controller ports first.
 void apu_clock();
+// Cycles from now in which the unit only counts: nothing the CPU, the DMA units or the interrupt
+// inputs see changes. None while sound is made, a port or delay is in motion, the sample reader
+// has work, or the frame counter is at an event.
+u32 apu_quiet_cycles();
+// `count` such cycles at once.
+void apu_run_quiet_cycles(u32 count);
 // CPU writes of $4000-$4017.
 void apu_write(u16 address, u8 value);
 // $4015 read.

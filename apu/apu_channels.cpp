@@ -101,12 +101,6 @@ void clock_sweep(int channel) {
   p.sweep_divider = (control >> 4) & 7;
 }
 
-bool length_reload_pending() {
-  for (int unit = 0; unit < 4; ++unit)
-    if (length_byte(unit, kLenReloadPending)) return true;
-  return false;
-}
-
 // On a half clock a reload into a running counter is dropped, and a reload into a stopped one
 // stays pending for one more cycle.
 void clock_length_unit(int unit, bool half) {
@@ -171,6 +165,12 @@ void clock_noise_timer() {
 }
 
 }  // namespace
+
+bool length_reload_pending() {
+  for (int unit = 0; unit < 4; ++unit)
+    if (length_byte(unit, kLenReloadPending)) return true;
+  return false;
+}
 
 u8 length_count_for(u8 value) { return kLengthTable[value >> 3]; }
 

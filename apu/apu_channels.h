@@ -20,6 +20,8 @@ void clock_sweeps();
 // The length units when they have work (a pending reload or a half clock), then the halt flags of
 // this cycle's registers.
 void clock_length_units();
+// A length load written this cycle or held over from a half clock waits to be taken.
+bool length_reload_pending();
 // Pulse timers on get cycles, triangle and noise timers every cycle.
 void clock_channel_timers();
 

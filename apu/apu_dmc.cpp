@@ -115,6 +115,21 @@ void clock_dmc_output() {
   apu.dmc_dma_cooldown = apu.dmc_dma_cooldown > 2 ? u8(apu.dmc_dma_cooldown - 2) : 0;
 }
 
+void run_dmc_output(u32 gets) {
+  apu.dmc_dma_cooldown = apu.dmc_dma_cooldown > 2 * gets ? u8(apu.dmc_dma_cooldown - 2 * gets) : 0;
+  while (gets) {
+    // Get cycles that only count the timer down, before the one that reloads it.
+    const u32 counting = apu.dmc_timer > 2 ? (apu.dmc_timer - 1u) / 2 : 0;
+    if (gets <= counting) {
+      apu.dmc_timer = u16(apu.dmc_timer - 2 * gets);
+      return;
+    }
+    gets -= counting + 1;
+    apu.dmc_timer = apu.dmc_rate;
+    process_output_bit();
+  }
+}
+
 void count_dmc_enable_delay() {
   if (apu.dmc_enable_delay == 0 || --apu.dmc_enable_delay != 0) return;
   apu.dmc_playing = apu.dmc_enable;

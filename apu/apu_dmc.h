@@ -14,6 +14,8 @@ void count_dmc_start_delay();
 // Get cycles: the output unit, which asks for the next byte when an output cycle begins, then the
 // fetch cooldown.
 void clock_dmc_output();
+// `gets` get cycles of the output unit at once, while the sample reader is idle.
+void run_dmc_output(u32 gets);
 // Every cycle: the delayed effect of a $4015 write on the playing flag.
 void count_dmc_enable_delay();
 

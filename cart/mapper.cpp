@@ -275,6 +275,27 @@ bool native_prg_mapping_valid(u16 address) {
   return mapped_to_prg_rom(address) && !prg_follows_ppu_fetches();
 }
 
+bool board_hides_ppu_timing() {
+  if (cart.watches_ppu_bus || board_has(kHearsLowRegisters)) return false;
+  const BoardFamily& family = current_family();
+  if (family.fetch_done || family.nametable_read || family.read_notify) return false;
+  return !prg_follows_ppu_fetches();
+}
+
+bool plain_ppu_fetch_map(PpuFetchMap& map) {
+  const BoardFamily& family = current_family();
+  if (family.pattern_fetch || family.note_fetch || family.nametable_read) return false;
+  if (cart.chr_ciram || cart.chr.empty() || board_has(kDrivesCiramA10)) return false;
+  for (u32 window = 0; window < 8; ++window) {
+    const u32 offset = cart.chr_off[window];
+    if (offset + 0x400 > cart.chr.size() || (cart.chr_is_ram && offset + 0x400 > cart.chr_length)) return false;
+    map.pattern[window] = cart.chr.data() + offset;
+  }
+  for (u32 quarter = 0; quarter < 4; ++quarter)
+    map.nametable_page[quarter] = u16(nametable_address(u16(0x2000 + quarter * 0x400)) & ~0x3FFu);
+  return true;
+}
+
 // --- PPU side ---------------------------------------------------------------------------------
 
 void cart_ppu_bus(u16 address) {

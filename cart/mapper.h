@@ -43,6 +43,20 @@ bool mapped_to_prg_rom(u16 address);
 // mapped_to_prg_rom, and the mapping does not depend on what the PPU fetches.
 bool native_prg_mapping_valid(u16 address);
 
+// The board learns nothing from the PPU that the CPU could see before its next access to the board:
+// no PPU-bus watch, strobe or nametable hook (they drive IRQ counters), no PRG-read hook, and a PRG
+// mapping that does not follow the PPU's fetches. Such a board lets the PPU run behind the clock.
+bool board_hides_ppu_timing();
+
+// Where the PPU's fetches land while nothing can move the board's windows: per 1 KiB pattern window
+// its bytes, per nametable quarter its page of nametable RAM. False when the board must see each
+// fetch or a window does not map plainly onto CHR memory.
+struct PpuFetchMap {
+  const u8* pattern[8];
+  u16 nametable_page[4];
+};
+bool plain_ppu_fetch_map(PpuFetchMap& map);
+
 // --- PPU side ---------------------------------------------------------------------------------
 
 // After each PPU dot, only when cart.watches_ppu_bus is set.

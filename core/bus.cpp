@@ -1,6 +1,7 @@
 #include "core/bus.h"
 
 #include "apu/apu.h"
+#include "apu/apu_catch_up.h"
 #include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
@@ -8,6 +9,7 @@
 #include "fds/fds_drive.h"
 #include "native/ram_views.h"
 #include "ppu/ppu.h"
+#include "ppu/ppu_catch_up.h"
 
 namespace tw {
 
@@ -47,7 +49,15 @@ inline void clock_disk_drive() {
 
 // The audio unit (and with it the controller ports) stands still during extra scanlines.
 void clock_audio() {
-  if (!extra.active) apu_clock();
+  if (extra.active) return;
+  apu_catch_up();
+  apu_clock();
+}
+
+// The NTSC end tick's audio cycle, held back while it is a quiet one.
+void clock_audio_or_defer() {
+  if (!extra.active && apu_defer()) return;
+  clock_audio();
 }
 
 // NTSC cycles from tick 1 to the access, one sequence per alignment: the PPU half-steps fall where
@@ -128,10 +138,13 @@ void step_tick() {
 
 // $4016/$4017 through the port; false when an OAM DMA's byte stays on the bus instead.
 bool read_controller_port(int port) {
+  apu_catch_up();
   const u8 bit = apu.shift[port] >> 7;
   apu.shift_delay[port] = 2;
   apu.strobed = 0;
   if (apu.oam_dma && hw.data_driven) return false;
+  // The light sensor answers for the dot being drawn now.
+  if (zapper.port) ppu_catch_up();
   u8 value = bit;
   if (zapper.port == port + 1) {
     const bool light = zapper.dot_clock < zapper.light_until;
@@ -160,6 +173,7 @@ void dispatch_over_map(u16 address) {
   } else if (address < 0x4020) {
     // Nothing answers here; only the CPU's internal registers below.
   } else if (address < 0x8000) {
+    ppu_catch_up();
     u8 value = hw.data_bus;
     if (cart_read(address, value)) drive(value);
   } else {
@@ -187,8 +201,19 @@ void note_cycle(bool done, bool dma) {
 
 void note_halt() { pending.halt = 1; }
 
+// PPU half-steps in ticks 1-11 of an NTSC cycle, and whether the first of them is a dot end.
+constexpr u8 kHalfStepsToAccess[4] = {5, 6, 5, 6};
+bool starts_with_dot_end() { return hw.align <= 1; }
+
 void run_ticks_to_access() {
   if (hw.tick == 1 && region.region == kNtsc) {
+    if (ppu_defer(kHalfStepsToAccess[hw.align], starts_with_dot_end())) {
+      sample_interrupt_inputs();
+      clock_disk_drive();
+      hw.tick = 0;
+      return;
+    }
+    ppu_catch_up();
     switch (hw.align) {
       case 0: ntsc_ticks_align0(); break;
       case 1: ntsc_ticks_align1(); break;
@@ -199,18 +224,26 @@ void run_ticks_to_access() {
     hw.tick = 0;
     return;
   }
+  ppu_catch_up();
   while (hw.tick != 0) step_tick();
 }
 
 void run_end_tick() {
   if (region.region == kNtsc) {
     clock_board();
-    if (hw.align == 0) ppu_dot_begin();
-    else if (hw.align == 2) ppu_dot_end();
-    clock_audio();
+    // Alignment 0 begins a dot on this tick, alignment 2 ends one.
+    if ((hw.align & 1) == 0 && !ppu_defer(1, hw.align == 2)) {
+      ppu_catch_up();
+      if (hw.align == 0) ppu_dot_begin();
+      else ppu_dot_end();
+    }
+    clock_audio_or_defer();
     hw.tick = 1;
+    ppu_look_ahead();
+    apu_look_ahead();
     return;
   }
+  ppu_catch_up();
   step_tick();
 }
 
@@ -264,6 +297,11 @@ u8 read_dispatch(u16 address) {
 
 }  // namespace bus_detail
 
+void catch_up_units() {
+  ppu_catch_up();
+  apu_catch_up();
+}
+
 void set_bus_cycle_observer(BusCycleObserver observer) {
   bus_detail::observer = observer;
   bus_detail::observed = observer != nullptr;
@@ -298,6 +336,8 @@ void dma_write(u16 address, u8 value) {
   } else if (address < 0x4018) {
     apu_write(address, value);
   } else if (address >= 0x4020) {
+    // A bank or mirroring change must not reach fetches the PPU has yet to catch up on.
+    ppu_catch_up();
     if (cart.is_disk) [[unlikely]] note_disk_ram_store(address, value);
     cart_write(address, value);
   }
@@ -321,6 +361,7 @@ void write_cycle(u16 address, u8 value, u8 options) {
 
 void advance_master_clock(int ticks) {
   if (isolated.on) return;
+  ppu_catch_up();
   for (; ticks > 0; --ticks) bus_detail::step_tick();
 }
 

@@ -85,18 +85,22 @@ inline void end_cycle(bool done) {
 }
 
 // The access of a CPU read over the address map. RAM and the cartridge's PRG windows, the bulk of all
-// reads, skip the general dispatch when neither an observer nor the internal registers are involved.
+// reads, skip the general dispatch when the internal registers are not involved.
 inline u8 read(u16 address) {
-  if ((hw.cpu_addr & 0xFFE0) == 0x4000 || bus_detail::observed) [[unlikely]]
+  if ((hw.cpu_addr & 0xFFE0) == 0x4000) [[unlikely]]
     return bus_detail::read_dispatch(address);
+  u8 value;
   if (address < 0x2000) {
-    const u8 value = hw.ram[address & 0x7FF];
+    value = hw.ram[address & 0x7FF];
     hw.data_bus = hw.internal_bus = value;
     hw.data_driven = 1;
-    return value;
+  } else if (address >= 0x8000) {
+    value = bus_detail::read_prg(address);
+  } else {
+    return bus_detail::read_dispatch(address);
   }
-  if (address >= 0x8000) return bus_detail::read_prg(address);
-  return bus_detail::read_dispatch(address);
+  if (bus_detail::observed) [[unlikely]] bus_detail::note_access(address, value, kCycleRead);
+  return value;
 }
 
 // A read whose value the code generator knew (a PRG ROM byte compiled into native code).
@@ -114,6 +118,10 @@ inline void interrupt_poll(u8 options) {
 
 u8 read_cycle(u16 address, u8 options);
 void write_cycle(u16 address, u8 value, u8 options);
+
+// Brings the picture and audio units, which may run behind the clock, up to it: for whoever looks
+// at them from outside the bus engine.
+void catch_up_units();
 
 // Runs master ticks ahead of the cycle's schedule, for register accesses that take effect part-way
 // into the cycle; the next begin_cycle resumes where this stopped.

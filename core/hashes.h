@@ -9,6 +9,8 @@ inline u64 combine(u64 h, u64 v) { return h ^ (v + 0x9E3779B97F4A7C15ull + (h <<
 // Horner sum with base 131, mod 2^64.
 inline u64 horner_step(u64 b, u64 value) { return b * 131u + value; }
 u64 horner_bytes(const void* data, size_t length, u64 b = 0);
+// The same over 16-bit values.
+u64 horner_words(const u16* data, size_t count, u64 b = 0);
 
 constexpr u32 kFnvOffsetBasis = 0x811C9DC5u;
 u32 fnv1a32(const void* data, size_t length, u32 h = kFnvOffsetBasis);

@@ -25,6 +25,7 @@ ZapperRecord zapper;
 
 RamFill ram_fill_mode = kFillPattern;
 ConsoleKind console_kind = kConsoleDefault;
+bool exact_steps = false;
 
 namespace {
 

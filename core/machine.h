@@ -79,6 +79,9 @@ const RegionConstants& region_constants();
 // Process settings read at power-on.
 extern RamFill ram_fill_mode;
 extern ConsoleKind console_kind;
+// Every picture and audio step runs when the clock reaches it, never caught up in bulk: the
+// reference path that the catch-up is checked against.
+extern bool exact_steps;
 
 bool set_region(int value);
 bool set_extra_scanlines(int count);

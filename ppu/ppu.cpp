@@ -1,5 +1,6 @@
 #include "ppu/ppu.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cart/cartridge.h"
@@ -9,6 +10,7 @@
 #include "core/machine.h"
 #include "ppu/ppu_background.h"
 #include "ppu/ppu_bus.h"
+#include "ppu/ppu_catch_up.h"
 #include "ppu/ppu_corruption.h"
 #include "ppu/ppu_output.h"
 #include "ppu/ppu_registers.h"
@@ -440,6 +442,179 @@ bool end_needs_decision() {
   return ppu_mode != kModeIdle;
 }
 
+// --- Bulk steps of the catch-up ------------------------------------------------------------------
+
+// Outside the vertical-blank set and clear, with no status read waiting, the latch stands at rest
+// and every half-step leaves it as it was.
+bool vblank_latch_at_rest() { return !(ppu.read2002 | ppu.vset | ppu.vblank_pending); }
+
+// Rendering runs steadily on a visible line, no corruption is pending and no Zapper counts the dots.
+bool bulk_step_allowed() {
+  if (ppu_mode != kModeSteady || !is_visible_line()) return false;
+  return !(ppu.oamc_pending | ppu.palc_disabled | ppu.palc_v_left | ppu.skipped_dot | zapper.port) &&
+         vblank_latch_at_rest();
+}
+
+// A tile of the background fetch cycle: the eight dots from a multiple of 8 on, in the pixel span
+// (dots 1-256) or the next line's first two tiles (321-336).
+bool tile_step_allowed() {
+  const u16 dot = ppu.dot;
+  if ((dot & 7) || (dot >= 256 && dot != 320 && dot != 328)) return false;
+  return bulk_step_allowed();
+}
+
+// The OAM side of the eight dots: evaluation with its buffer, latch and secondary-OAM reset.
+void evaluate_tile(u16 first) {
+  for (u16 dot = first; dot < first + 8; ++dot) {
+    const bool pair_start = (dot & 1) && ((dot >= 3 && dot <= 61) || (dot >= 67 && dot <= 253));
+    if (pair_start && quick_sprite_pair(dot)) {
+      ++dot;
+      continue;
+    }
+    ppu.dot = dot;
+    ppu.overflow_late = ppu.overflow;
+    ppu.oam_latch = ppu.oam_buffer;
+    secondary_oam_countdown_begin();
+    sprite_dot_begin(true, true);
+    secondary_oam_countdown_end();
+    ppu.oam_buffer = ppu.oam_buffer_in;
+  }
+}
+
+// The picture side: pixels, sprite units, the frame buffer and the background shifters. The
+// tile's fetches load the shifters only after its last shift, so they can follow as a block. The
+// colour pipeline is laid out as a run: the three values chosen before the tile, then its eight;
+// each dot shows the value chosen three dots earlier.
+void draw_tile(u16 first) {
+  u8 run[11] = {ppu.color[2], ppu.color[1], ppu.color[0]};
+  if (sprite_patterns_spent()) {
+    compose_background_tile(first, run + 3);
+    count_down_sprite_units_by_tile();
+    for (u32 i = 0; i < 8; ++i) sprite_zero_pipeline();
+    ppu.dot = u16(first + 7);
+  } else {
+    for (u32 i = 0; i < 8; ++i) {
+      ppu.dot = u16(first + i);
+      run[i + 3] = composed_colour();
+      advance_sprite_units();
+      shift_background_registers();
+      sprite_zero_pipeline();
+    }
+  }
+  u16* row = frame_pixels + ppu.scanline * kFrameWidth;
+  for (u32 i = first < 4 ? 4 - first : 0; i < 8; ++i) row[first + i - 4] = frame_pixel_code(run[i]);
+  ppu.color[0] = run[10];
+  ppu.color[1] = run[9];
+  ppu.color[2] = run[8];
+  ppu.color[3] = run[7];
+}
+
+// A tile outside the pixel span: the shifters, the colour and sprite-0 pipelines move on, nothing
+// is drawn.
+void pass_tile() {
+  for (u32 i = 0; i < 8; ++i) {
+    shift_background_registers();
+    sprite_zero_pipeline();
+  }
+  ppu.color[1] = ppu.color[2] = ppu.color[3] = ppu.color[0];
+}
+
+// What every rendering dot of a visible line leaves the same: the vertical-blank latch at rest, the
+// bus strobes of a read dot, and the I/O latch's decay clock.
+void finish_rendering_dots(u32 count) {
+  ppu.vset_latch1 = 1;
+  ppu.vset_latch2 = 0;
+  ppu.blnk_latch = 0;
+  ppu.pal_enable = 0;
+  ppu.ale = 0;
+  ppu.wr = 0;
+  io_latch_decay_dots(count);
+}
+
+// The eight dots of the steady path, regrouped: the OAM, picture and memory sides share no state
+// within a tile, and the fetches load the shifters only after the tile's last shift. What the path
+// sets the same way every dot is set once.
+void steady_tile_step() {
+  const u16 first = u16(ppu.dot + 1);
+  if (first == 1) {
+    ppu.dot = 1;
+    write_line_log();
+  }
+  evaluate_tile(first);
+  if (first <= 256)
+    draw_tile(first);
+  else
+    pass_tile();
+  fetch_background_tile();
+  ppu.dot = u16(first + 7);
+  finish_rendering_dots(8);
+}
+
+// Dots 257-320 of a visible line: the eight sprites' fetches, the steady path's work dot by dot
+// less its tests. The OAM side feeds the fetches here, so the two stay interleaved.
+bool sprite_span_allowed() { return ppu.dot == 256 && bulk_step_allowed(); }
+
+void sprite_fetch_span() {
+  for (u16 dot = 257; dot <= 320; ++dot) {
+    if (dot == 257)
+      vertical_increment();
+    else if (dot == 258)
+      horizontal_copy();
+    ppu.dot = dot;
+    ppu.overflow_late = ppu.overflow;
+    const bool address_dot = dot & 1;
+    ppu.ale = address_dot;
+    ppu.rd = !address_dot;
+    ppu.oam_latch = ppu.oam_buffer;
+    secondary_oam_countdown_begin();
+    render_line_sprite_dot(dot, false);
+    shift_colour_pipeline();
+    sprite_fetch();
+    if (dot <= 259) write_frame_pixel();
+    if (address_dot) ppu.octal_latch = u8(ppu.vbus);
+    if (dot == 257) shift_background_registers();
+    secondary_oam_countdown_end();
+    commit_fetches();
+    ppu.oam_buffer = ppu.oam_buffer_in;
+    sprite_zero_pipeline();
+  }
+  finish_rendering_dots(64);
+}
+
+// Dots of the vertical blank between its set and the odd-frame toggle, with rendering on: nothing
+// but the position, the OAM buffer and the settling pipelines moves. None when a latch or
+// countdown is still in motion.
+u32 quiet_dots_ahead() {
+  const u16 line = ppu.scanline;
+  if (ppu_mode != kModeSteady || line < kVblankLine || line > odd_frame_toggle_line()) return 0;
+  if (line == kVblankLine && ppu.dot < 2) return 0;
+  if (ppu.commit | ppu.oam2_reset | ppu.s0hit_pending1 | ppu.s0hit_pending2 | zapper.port) return 0;
+  if (!vblank_latch_at_rest()) return 0;
+  const u32 here = line * 341u + ppu.dot;
+  // Up to the dot before the toggle, or before the hook line's first dot, whose begins run the
+  // usual way.
+  u32 end = odd_frame_toggle_line() * 341u + 339;
+  if (ppu_hook_line > line) end = std::min(end, u32(ppu_hook_line) * 341u - 1);
+  return here < end ? end - here : 0;
+}
+
+void skip_quiet_dots(u32 count) {
+  const u32 position = ppu.dot + count;
+  ppu.scanline = u16(ppu.scanline + position / 341);
+  ppu.dot = u16(position % 341);
+  ppu.vset_latch1 = 1;
+  ppu.vset_latch2 = 0;
+  ppu.overflow_late = ppu.overflow;
+  ppu.s0hit_late = ppu.s0hit;
+  ppu.blnk_latch = 1;
+  ppu.pal_enable = is_palette_address(ppu.vbus);
+  ppu.ale = ppu.rd = ppu.wr = 0;
+  ppu.oam_latch = count == 1 ? ppu.oam_buffer : ppu.oam_buffer_in;
+  ppu.oam_buffer = ppu.oam_buffer_in;
+  for (u32 i = 0; i < count && i < 3; ++i) shift_colour_pipeline();
+  io_latch_decay_dots(count);
+}
+
 }  // namespace
 
 void ppu_power_on() {
@@ -447,6 +622,7 @@ void ppu_power_on() {
   ppu.odd_frame = 1;
   std::memset(ppu.oam2, 0xFF, sizeof ppu.oam2);
   ppu.io_decay_next = kNoDeadline;
+  ppu_forget_lag();
   // The $2007 stages start at rest.
   ppu.rl[1] = ppu.rl[3] = ppu.wl[1] = ppu.wl[3] = 1;
   memory_at_rest = true;
@@ -464,6 +640,7 @@ void ppu_power_on() {
 // and the $2007 read buffer clear, and the next frame is even. The address v, the status flags,
 // OAM, palette and nametable RAM keep their contents; register writes on their way are dropped.
 void ppu_reset() {
+  ppu_catch_up();
   ppu.nmi_enable = ppu.inc32 = ppu.sprite16 = ppu.sprite_table = ppu.bg_table = 0;
   ppu.greyscale = ppu.emphasis = 0;
   ppu.show_bg8 = ppu.show_spr8 = ppu.show_bg = ppu.show_spr = 0;
@@ -506,6 +683,27 @@ void ppu_dot_end() {
   }
 }
 
+void ppu_run_dots(u32 count) {
+  fetch_map_on = plain_ppu_fetch_map(fetch_map);
+  while (count) {
+    if (count >= 8 && tile_step_allowed()) {
+      steady_tile_step();
+      count -= 8;
+    } else if (count >= 64 && sprite_span_allowed()) {
+      sprite_fetch_span();
+      count -= 64;
+    } else if (const u32 quiet = std::min(count, quiet_dots_ahead())) {
+      skip_quiet_dots(quiet);
+      count -= quiet;
+    } else {
+      ppu_dot_begin();
+      ppu_dot_end();
+      --count;
+    }
+  }
+  fetch_map_on = false;
+}
+
 u16 ppu_scanline() { return ppu.scanline; }
 u16 ppu_dot() { return ppu.dot; }
 bool ppu_nmi_output() { return ppu.vblank && ppu.nmi_enable; }
@@ -533,6 +731,7 @@ void load_ppu_image(const u8* image) {
   std::memcpy(nametable_ram, memories + sizeof oam + sizeof palette_ram, sizeof nametable_ram);
   memory_at_rest = memory_stages_at_rest();
   ppu_mode = kModeUndecided;
+  ppu_forget_lag();
 }
 
 }  // namespace tw

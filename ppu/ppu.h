@@ -12,6 +12,8 @@ void ppu_reset();
 // The two half-steps of one PPU dot, run by the bus engine at fixed master ticks.
 void ppu_dot_begin();
 void ppu_dot_end();
+// Whole dots, begin then end, for the catch-up.
+void ppu_run_dots(u32 count);
 u8 ppu_read_register(u16 address);
 void ppu_write_register(u16 address, u8 value);
 

@@ -42,6 +42,38 @@ void load_pattern_planes() {
   std::memcpy(registers, &word, 8);
 }
 
+void take_tile_number(u8 tile) { ppu.par_chr = u16((ppu.par_chr & 0xF00F) | tile << 4); }
+
+void take_attribute() {
+  u8 bits = ppu.fetch_data;
+  if (ppu.v & 0x02) bits >>= 2;
+  if (ppu.v & 0x40) bits >>= 4;
+  ppu.attribute = bits & 3;
+}
+
+void take_high_plane() {
+  ppu.hi_plane = ppu.fetch_data;
+  ppu.attr_latch = ppu.attribute;
+  load_pattern_planes();
+  increment_coarse_x();
+}
+
+void read_attribute() { ppu.fetch_data = ppu_bus_access(u16(0x2300 | (ppu.v & 0x0C00) | ppu.octal_latch)); }
+
+// The dots of a tile as the catch-up runs them: an address dot drives ALE and the octal latch takes
+// the bus; a read dot drives the read strobe.
+void address_dot(u16 address) {
+  ppu.ale = 1;
+  ppu.rd = 0;
+  ppu.vbus = address;
+  ppu.octal_latch = u8(address);
+}
+
+void read_dot() {
+  ppu.ale = 0;
+  ppu.rd = 1;
+}
+
 void fetch_phase(u32 phase) {
   switch (phase) {
     case 0: ppu.vbus = nametable_fetch_address(); break;
@@ -51,7 +83,7 @@ void fetch_phase(u32 phase) {
       break;
     case 2: ppu.vbus = attribute_address(); break;
     case 3:
-      ppu.fetch_data = ppu_bus_access(u16(0x2300 | (ppu.v & 0x0C00) | ppu.octal_latch));
+      read_attribute();
       ppu.commit |= 2;
       break;
     case 4:
@@ -131,23 +163,33 @@ void apply_fetched_values() {
   if (commit & 1) {
     // During the sprite fetches the tile number comes from the sprite being fetched.
     const bool sprite_slot = ppu.dot >= 256 && ppu.dot <= 320;
-    const u8 tile = sprite_slot ? ppu.load_tile : u8(ppu.vbus);
-    ppu.par_chr = u16((ppu.par_chr & 0xF00F) | tile << 4);
+    take_tile_number(sprite_slot ? ppu.load_tile : u8(ppu.vbus));
   }
-  if (commit & 2) {
-    u8 bits = ppu.fetch_data;
-    if (ppu.v & 0x02) bits >>= 2;
-    if (ppu.v & 0x40) bits >>= 4;
-    ppu.attribute = bits & 3;
-  }
+  if (commit & 2) take_attribute();
   if (commit & 4) ppu.lo_plane = ppu.fetch_data;
-  if (commit & 8) {
-    ppu.hi_plane = ppu.fetch_data;
-    ppu.attr_latch = ppu.attribute;
-    load_pattern_planes();
-    increment_coarse_x();
-  }
+  if (commit & 8) take_high_plane();
   ppu.commit = 0;
+}
+
+void fetch_background_tile() {
+  address_dot(nametable_fetch_address());
+  read_dot();
+  read_nametable();
+  take_tile_number(u8(ppu.vbus));
+  address_dot(attribute_address());
+  read_dot();
+  read_attribute();
+  take_attribute();
+  build_pattern_address();
+  address_dot(ppu.par_chr);
+  read_dot();
+  read_pattern();
+  ppu.lo_plane = ppu.fetch_data;
+  ppu.par_chr |= 8;
+  address_dot(ppu.par_chr);
+  read_dot();
+  read_pattern();
+  take_high_plane();
 }
 
 }  // namespace tw

@@ -7,6 +7,8 @@
 namespace tw {
 
 bool memory_at_rest = true;
+PpuFetchMap fetch_map;
+bool fetch_map_on = false;
 
 namespace {
 
@@ -91,7 +93,7 @@ bool memory_stages_at_rest() {
          !(ppu.rd_sr | ppu.wr_sr);
 }
 
-u8 ppu_bus_access(u16 address) {
+u8 board_bus_access(u16 address) {
   address &= 0x3FFF;
   const u8 value = memory_byte(address);
   // A fetch under the write strobe also writes whatever the bus carries.

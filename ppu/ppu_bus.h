@@ -13,9 +13,23 @@ namespace tw {
 extern bool memory_at_rest;
 bool memory_stages_at_rest();
 
-// One access at `address` with the strobes as currently driven. The byte read drives the low
-// byte of the bus when the read strobe is on; returns the bus's low byte.
-u8 ppu_bus_access(u16 address);
+// During a catch-up the board's windows stand still: fetches read through this map when it is on.
+extern PpuFetchMap fetch_map;
+extern bool fetch_map_on;
+
+// One access at `address` with the strobes as currently driven, through the board's hooks. The
+// byte read drives the low byte of the bus when the read strobe is on; returns the bus's low byte.
+u8 board_bus_access(u16 address);
+
+// The same; a read through the fetch map while it is on.
+inline u8 ppu_bus_access(u16 address) {
+  if (!fetch_map_on || ppu.wr) return board_bus_access(address);
+  const u32 low = address & 0x3FFu;
+  const u8 value = address & 0x2000 ? nametable_ram[fetch_map.nametable_page[(address >> 10) & 3] | low]
+                                    : fetch_map.pattern[(address >> 10) & 7][low];
+  if (ppu.rd) ppu.vbus = u16((ppu.vbus & 0x3F00) | value);
+  return u8(ppu.vbus);
+}
 
 inline bool is_palette_address(u16 address) { return (address & 0x3F00) == 0x3F00; }
 

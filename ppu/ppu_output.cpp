@@ -5,6 +5,7 @@
 
 #include "core/machine.h"
 #include "ppu/ppu.h"
+#include "ppu/ppu_background.h"
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_corruption.h"
 #include "ppu/ppu_sprite_units.h"
@@ -27,10 +28,8 @@ struct BackgroundPixel {
 // The four background registers are read as one word shifted left by fine X: bits 15 and 31 are
 // then bit 15 - fine_x of the pattern registers, bits 39 and 55 bit 7 - fine_x of the attribute
 // registers.
-BackgroundPixel background_pixel(u32 x) {
+BackgroundPixel background_pixel_of(u64 word, u32 x) {
   if (!ppu.show_bg || (x < 8 && !ppu.show_bg8)) return {0, 0};
-  u64 word;
-  std::memcpy(&word, reinterpret_cast<const u8*>(&ppu) + offsetof(PpuState, bg_lo), 8);
   word <<= ppu.fine_x;
   const u8 pixel = u8((word >> 15 & 1) | (word >> 30 & 2));
   if (!pixel) return {0, 0};
@@ -47,9 +46,9 @@ void test_sprite_zero_hit(const SpritePixel& sprite, u8 background, u32 x) {
 
 }  // namespace
 
-void compose_pixel() {
+u8 composed_colour() {
   const u32 x = ppu.dot - 1u;
-  const BackgroundPixel bg = background_pixel(x);
+  const BackgroundPixel bg = background_pixel_of(background_registers(), x);
   opacity_map[ppu.scanline][x] = bg.pixel != 0;
   u8 pixel = bg.pixel;
   u8 palette = bg.palette;
@@ -63,7 +62,24 @@ void compose_pixel() {
   }
   const u8 index = rendering_enabled() ? u8(pixel | palette << 2) : blanked_palette_index();
   if (ppu.palc_disabled | ppu.palc_v_left) apply_palette_corruption(index & 3);
-  ppu.color[0] = palette_ram[index] & 0x3F;
+  return palette_ram[index] & 0x3F;
+}
+
+void compose_background_tile(u16 first, u8* colours) {
+  u8* opacity = opacity_map[ppu.scanline] + (first - 1u);
+  // Pixels left of x = 8 show only with their own enable.
+  const bool shown = ppu.show_bg && (first > 8 || ppu.show_bg8);
+  u64 word = background_registers();
+  const u32 fine_x = ppu.fine_x;
+  for (u32 i = 0; i < 8; ++i) {
+    const u64 bits = word << fine_x;
+    const u32 pixel = shown ? u32((bits >> 15 & 1) | (bits >> 30 & 2)) : 0;
+    const u32 palette = u32((bits >> 39 & 1) | (bits >> 54 & 2));
+    opacity[i] = pixel != 0;
+    colours[i] = palette_ram[pixel ? pixel | palette << 2 : 0] & 0x3F;
+    word = shifted_background(word);
+  }
+  store_background_registers(word);
 }
 
 void compose_idle_pixel() {

@@ -8,8 +8,13 @@
 
 namespace tw {
 
-// Dots 1-256 of the visible lines: background and sprite pixels, sprite-0 hit and priority.
-void compose_pixel();
+// Dots 1-256 of the visible lines: background and sprite pixels, sprite-0 hit and priority; the
+// palette value chosen.
+u8 composed_colour();
+inline void compose_pixel() { ppu.color[0] = composed_colour(); }
+// The eight pixels of a tile from dot `first` on when no sprite unit has pattern bits left: the
+// background alone, its shifters moved on by the tile.
+void compose_background_tile(u16 first, u8* colours);
 // The idle path's pixel: the backdrop, or the palette entry v points to.
 void compose_idle_pixel();
 // PAL consoles wire the red and green emphasis lines the other way round.
@@ -19,11 +24,15 @@ inline u8 output_emphasis() {
   return region.region == kPal ? kPalEmphasis[ppu.emphasis & 7] : ppu.emphasis;
 }
 
+// The frame buffer's code for a palette value leaving the pipeline.
+inline u16 frame_pixel_code(u8 colour) {
+  return u16(output_emphasis() << 6 | (ppu.greyscale ? colour & 0x30 : colour));
+}
+
 // Dots 4-259 of the visible lines.
 inline void write_frame_pixel() {
   const u32 x = ppu.dot - 4u;
-  const u8 value = ppu.greyscale ? ppu.color[3] & 0x30 : ppu.color[3];
-  const u16 code = u16(output_emphasis() << 6 | value);
+  const u16 code = frame_pixel_code(ppu.color[3]);
   frame_pixels[ppu.scanline * kFrameWidth + x] = code;
   if (zapper.port && zapper_pixel_observer) zapper_pixel_observer(x, ppu.scanline, code);
 }

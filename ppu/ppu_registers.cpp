@@ -5,6 +5,7 @@
 #include "core/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_bus.h"
+#include "ppu/ppu_catch_up.h"
 
 namespace tw {
 
@@ -229,6 +230,7 @@ void run_mask_countdowns() {
 }
 
 u8 ppu_read_register(u16 address) {
+  ppu_catch_up();
   ppu_mode = kModeUndecided;
   const u8 result = read_register(address);
   ppu_mode = kModeUndecided;
@@ -236,6 +238,7 @@ u8 ppu_read_register(u16 address) {
 }
 
 void ppu_write_register(u16 address, u8 value) {
+  ppu_catch_up();
   ppu_mode = kModeUndecided;
   ppu.io_bus = value;
   refresh_io_bits(0xFF);

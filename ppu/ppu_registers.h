@@ -20,6 +20,16 @@ inline void io_latch_decay() {
   if (++ppu.io_decay_clock == ppu.io_decay_next) decay_due_io_bits();
 }
 
+// The same for `count` dot begins at once.
+inline void io_latch_decay_dots(u32 count) {
+  if (!ppu.io_bus) return;
+  if (ppu.io_decay_clock + count < ppu.io_decay_next) {
+    ppu.io_decay_clock += count;
+    return;
+  }
+  for (; count; --count) io_latch_decay();
+}
+
 // The $2005 update, made into t and fine_x without touching the write toggle.
 void apply_scroll_write(u8 value);
 

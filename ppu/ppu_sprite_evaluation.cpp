@@ -123,7 +123,54 @@ void evaluation_write(bool prerender) {
   ppu.oam_buffer_in = ppu.oam2[index];
 }
 
+bool pair_is_plain() {
+  if (ppu.oam2_reset | ppu.eval_odd_corrupt | ppu.oamc_pending | ppu.oamc_disabled_now) return false;
+  return !oam_corruption_armed() && (ppu.instant_bg | ppu.instant_spr) && sprite_evaluation_active();
+}
+
+// The odd dot reads `read` into the buffer, the even dot latches it and leaves `written` in it.
+void finish_pair(u8 read, u8 written) {
+  ppu.overflow_late = ppu.overflow;
+  ppu.oam_latch = read;
+  ppu.oam_buffer_in = ppu.oam_buffer = written;
+}
+
+void clear_pair() {
+  ppu.oam2[ppu.oam2_addr] = 0xFF;
+  advance_secondary_index();
+  finish_pair(0xFF, 0xFF);
+}
+
+bool step_past_sprite() {
+  const u8 index = ppu.oam2_addr;
+  const u8 address = ppu.oam_addr;
+  const u8 read = oam[address];
+  if (ppu.eval_wrapped) {
+    ppu.oam_addr = u8((address + 4) & 0xFC);
+    finish_pair(read, ppu.oam2[index]);
+    return true;
+  }
+  if (ppu.eval_tick || ppu.oam2_full) return false;
+  const u16 row = row_within_sprite(read);
+  if (row_in_range(row)) return false;
+  ppu.oam2[index] = read;
+  ppu.sprite_row = row;
+  ppu.oam_addr = u8((address + 4) & 0xFC);
+  if (ppu.oam_addr < address && ppu.oam_addr < 4) ppu.eval_wrapped = 1;
+  finish_pair(read, read);
+  return true;
+}
+
 }  // namespace
+
+bool quick_sprite_pair(u16 odd_dot) {
+  if (!pair_is_plain()) return false;
+  if (odd_dot <= 61) {
+    clear_pair();
+    return true;
+  }
+  return step_past_sprite();
+}
 
 void clear_secondary_oam(bool prerender) {
   if (oam_corruption_armed()) capture_oam_corruption(ppu.oam2_addr);

@@ -9,5 +9,9 @@ namespace tw {
 void clear_secondary_oam(bool prerender);
 // Dots 65-256.
 void evaluate_sprites(bool prerender);
+// Both dots of a visible line's pair from `odd_dot` (3-61 or 67-253) at once, with their OAM buffer
+// and latch, when all they do is clear a secondary-OAM byte or step past a sprite out of range or
+// after the scan has wrapped; false, with nothing done, otherwise.
+bool quick_sprite_pair(u16 odd_dot);
 
 }  // namespace tw

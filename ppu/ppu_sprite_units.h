@@ -47,6 +47,17 @@ inline void advance_sprite_units() {
   store(ppu.spr_hi, (high & ~shifting) | ((high << 1) & shifted));
 }
 
+// No unit has pattern bits left to show until the next sprite fetches.
+inline bool sprite_patterns_spent() {
+  using namespace sprite_units;
+  return !(load(ppu.spr_lo) | load(ppu.spr_hi));
+}
+
+// Eight dots of spent patterns: only the counters run down.
+inline void count_down_sprite_units_by_tile() {
+  for (u8& counter : ppu.spr_x) counter = counter > 8 ? u8(counter - 8) : 0;
+}
+
 // The idle path only runs the counters.
 inline void count_down_sprite_units() {
   using namespace sprite_units;

@@ -65,21 +65,15 @@ void end_frame() {
 // Fires the mod hooks of the instruction about to run; false when one of them stopped the frame.
 bool fire_hooks_before_step() {
   while (hook_site_hit(cpu.pc)) {
+    catch_up_units();
     fire_hooks(cpu.pc);
     if (frame.stop) return false;
   }
   return true;
 }
 
-}  // namespace
-
-void prepare_frames() {
-  request_reset();
-  reset_build_views();
-  presentation_frame_ended();
-}
-
-void step() {
+// One instruction, or one block of native code; the PPU may be left behind the clock.
+void run_step() {
   if (cpu.jammed) {
     read_cycle(0xFFFF, 0);
     return;
@@ -103,6 +97,19 @@ void step() {
   interpret_one_instruction();
 }
 
+}  // namespace
+
+void prepare_frames() {
+  request_reset();
+  reset_build_views();
+  presentation_frame_ended();
+}
+
+void step() {
+  run_step();
+  catch_up_units();
+}
+
 void run_frame() {
   frame.frame_end = 0;
   frame.stop = 0;
@@ -116,12 +123,13 @@ void run_frame() {
     while (!frame.stop) {
       if (hooks_armed) [[unlikely]] {
         if (!fire_hooks_before_step()) break;
-        step();
+        run_step();
         left_hook_site();
         continue;
       }
-      step();
+      run_step();
     }
+    catch_up_units();
     if (!frame.boundary) break;
     frame.boundary = 0;
     if (frame_callback) frame_callback();

@@ -50,9 +50,7 @@ u64 memory_hash() {
   h = combine(h, b);
   if (const Block chr = chr_ram(); chr.length) h = combine(h, horner_bytes(chr.data, chr.length));
   if (const Block wram = work_ram(); wram.length) h = combine(h, horner_bytes(wram.data, wram.length));
-  b = 0;
-  for (u16 pixel : frame_pixels) b = horner_step(b, pixel);
-  h = combine(h, b);
+  h = combine(h, horner_words(frame_pixels, kFrameWidth * kFrameHeight));
   h = combine_each_byte(h, cart.eeprom_main.data, cart.eeprom_main.size);
   h = combine_each_byte(h, cart.eeprom_second.data, cart.eeprom_second.size);
   const Block internal = board_internal_ram();

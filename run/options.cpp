@@ -159,6 +159,12 @@ const OptionRule kOptions[] = {
        native_enabled = false;
        return true;
      }},
+    // The reference path for checks: the picture and audio units step with the clock, never in bulk.
+    {"--exact-steps", 0, kEither,
+     [](Options&, const char*, char**) {
+       exact_steps = true;
+       return true;
+     }},
     {"--align", 1, kEither, set_number<&Options::alignment, 0, 4>},
     {"--ram-init", 1, kEither,
      [](Options&, const char*, char** v) {

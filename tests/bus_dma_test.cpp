@@ -50,12 +50,13 @@ TEST_P(BusOamDmaLength, DuringAnExtraScanlineFollowsTheCycleParity) {
   place(kCodeStart, {0x8D, 0x14, 0x40});
   cpu.a = 0x02;
   execute_instruction();
+  extra.scanlines = 1;
   extra.active = 1;
   apu.put = !GetParam().first_cycle_put;
   if ((hw.cycles & 1) != GetParam().first_cycle_put) ++hw.cycles;
   start_recording();
   execute_instruction();
-  extra.active = 0;
+  extra = {};
   EXPECT_EQ(dma_cycles(), GetParam().dma_cycles);
 }
 

@@ -1,6 +1,7 @@
 // The master-clock schedule of a bus cycle, the register catch-up, the address map's open bus and
 // internal registers, and isolated mode.
 #include "ppu/ppu.h"
+#include "ppu/ppu_catch_up.h"
 #include "tests/bus_test_machine.h"
 
 namespace tw::test {
@@ -10,7 +11,11 @@ using BusEngine = BusMachineTest;
 
 void idle_cycle() { read_cycle(0x0000, 0); }
 
-int dot_position() { return ppu.scanline * 341 + ppu.dot; }
+// Seen from outside the bus engine: the unit catches up first.
+int dot_position() {
+  ppu_catch_up();
+  return ppu.scanline * 341 + ppu.dot;
+}
 
 struct AlignCase {
   u8 align;

@@ -57,12 +57,15 @@ class BusMachineTest : public ::testing::Test {
     for (u8 b : bytes) hw.ram[address++ & 0x7FF] = b;
   }
 
-  // Records every bus cycle from now on; `after_cycle` runs after each one with its index.
+  // Records every bus cycle from now on; `after_cycle` runs after each one with its index. It may
+  // edit the machine from outside the bus engine, so the units catch up first.
   static void start_recording() {
     cycles_seen().clear();
     set_bus_cycle_observer([](const BusCycleRecord& r) {
       cycles_seen().push_back(r);
-      if (after_cycle()) after_cycle()(cycles_seen().size());
+      if (!after_cycle()) return;
+      catch_up_units();
+      after_cycle()(cycles_seen().size());
     });
   }
 

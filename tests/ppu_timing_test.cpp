@@ -9,6 +9,7 @@
 #include "core/bus.h"
 #include "core/machine.h"
 #include "ppu/ppu.h"
+#include "ppu/ppu_catch_up.h"
 #include "tests/ppu_test_support.h"
 
 namespace tw::test {
@@ -221,14 +222,18 @@ TEST(PpuMemoryCycle, PowerOnLeavesTheDataPipelineAtRest) {
   EXPECT_EQ(nametable_ram[0], first_nametable_byte);
 }
 
-// An absolute store or load: three cycles of opcode and operand, then the access.
+// An absolute store or load: three cycles of opcode and operand, then the access. The checks look
+// at the unit's memories from outside, so the unit catches up first.
 void cpu_write(u16 address, u8 value) {
   for (int i = 0; i < 3; ++i) read_cycle(0x0000, 0);
   write_cycle(address, value, 0);
+  ppu_catch_up();
 }
 u8 cpu_read(u16 address) {
   for (int i = 0; i < 3; ++i) read_cycle(0x0000, 0);
-  return read_cycle(address, 0);
+  const u8 value = read_cycle(address, 0);
+  ppu_catch_up();
+  return value;
 }
 void set_address(u16 address) {
   cpu_write(0x2006, u8(address >> 8));

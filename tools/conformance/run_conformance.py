@@ -355,8 +355,9 @@ def acccoin_key(align):
     return ACCCOIN_KEY if align is None else "AccuracyCoin@%d/" % align
 
 
-def run_rom(binary, roms_dir, entry, align, workdir):
-    """One run: (key, Outcome, frames run, AccuracyCoin test outcomes, seconds)."""
+def run_rom(binary, roms_dir, entry, align, workdir, more_args=()):
+    """One run, with `more_args` added to the command line: (key, Outcome, frames run, AccuracyCoin
+    test outcomes, seconds)."""
     path, judge, frames = entry[:3]
     key = run_key(path, align)
     started = time.monotonic()
@@ -367,7 +368,7 @@ def run_rom(binary, roms_dir, entry, align, workdir):
         runner = functools.partial(run_reset, presses=entry[3])
     rom_path = os.path.join(roms_dir, path)
     name = re.sub(r"[^A-Za-z0-9]+", "_", key)
-    extra = () if align is None else ("--align", str(align))
+    extra = (() if align is None else ("--align", str(align))) + tuple(more_args)
     try:
         outcome, frames_run, tests = runner(binary, rom_path, frames, workdir, name, extra)
     except subprocess.TimeoutExpired:

@@ -444,10 +444,6 @@ bool end_needs_decision() {
 
 // --- Bulk steps of the catch-up ------------------------------------------------------------------
 
-// Outside the vertical-blank set and clear, with no status read waiting, the latch stands at rest
-// and every half-step leaves it as it was.
-bool vblank_latch_at_rest() { return !(ppu.read2002 | ppu.vset | ppu.vblank_pending); }
-
 // Rendering runs steadily on a visible line, no corruption is pending and no Zapper counts the dots.
 bool bulk_step_allowed() {
   if (ppu_mode != kModeSteady || !is_visible_line()) return false;

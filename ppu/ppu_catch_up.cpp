@@ -24,9 +24,6 @@ bool catch_up_possible() {
   return board_hides_ppu_timing();
 }
 
-// The vertical-blank latch is at rest and no status read waits to clear the flag.
-bool vblank_latch_settled() { return !(ppu.read2002 | ppu.vset | ppu.vblank_pending); }
-
 // Dot begins from the next one up to, not including, the begin that enters `line`'s `dot`.
 u32 dot_begins_before(u32 position, u16 line, u16 dot, u32 frame_dots) {
   const u32 target = line * kDotsPerLine + dot;
@@ -38,7 +35,7 @@ u32 dot_begins_before(u32 position, u16 line, u16 dot, u32 frame_dots) {
 // Half-steps before the next point at which the NMI output or the frame's signals can change: the
 // vertical-blank set (line 241 from dot 0), its clear on the pre-render line, the hook line.
 u32 ppu_unobserved_half_steps() {
-  if (!catch_up_possible() || !vblank_latch_settled()) return 0;
+  if (!catch_up_possible() || !vblank_latch_at_rest()) return 0;
   const u32 frame_dots = (prerender_line() + 1u) * kDotsPerLine;
   const u32 position = ppu.scanline * kDotsPerLine + ppu.dot;
   u32 dots = dot_begins_before(position, kVblankLine, 0, frame_dots);
@@ -51,17 +48,13 @@ u32 ppu_unobserved_half_steps() {
   return dots > kMarginDots ? 2 * (dots - kMarginDots) : 0;
 }
 
-void ppu_catch_up() {
-  u32 n = ppu_lag.deferred;
-  ppu_lag.deferred = 0;
-  ppu_lag.unobserved = 0;
-  if (n == 0) return;
-  if (ppu_lag.next_is_end) {
+void ppu_run_half_steps(u32 count, bool first_is_end) {
+  if (first_is_end) {
     ppu_dot_end();
-    --n;
+    --count;
   }
-  ppu_run_dots(n >> 1);
-  if (n & 1) ppu_dot_begin();
+  ppu_run_dots(count >> 1);
+  if (count & 1) ppu_dot_begin();
 }
 
 void ppu_forget_lag() { ppu_lag = {}; }

@@ -25,9 +25,14 @@ inline bool ppu_defer(u32 half_steps, bool starts_with_end) {
   return true;
 }
 
+void ppu_run_half_steps(u32 count, bool first_is_end);
 // Runs the held-back half-steps; afterwards nothing more is held until the bus engine has looked
-// ahead again.
-void ppu_catch_up();
+// ahead again, since whoever caught the unit up may be about to change it.
+inline void ppu_catch_up() {
+  const PpuLag lag = ppu_lag;
+  ppu_lag = {};
+  if (lag.deferred) ppu_run_half_steps(lag.deferred, lag.next_is_end);
+}
 // How many half-steps from the unit's own position may be held back.
 u32 ppu_unobserved_half_steps();
 // After a bus cycle that ran its half-steps itself: how far the unit may now fall behind.

@@ -117,6 +117,10 @@ inline bool is_pal_refresh_line() {
   return region.region == kPal && ppu.scanline >= 265 && ppu.scanline <= 310;
 }
 
+// Outside the vertical-blank set, with no status read waiting to clear the flag, the latch stands
+// at rest and every half-step leaves it as it was.
+inline bool vblank_latch_at_rest() { return !(ppu.read2002 | ppu.vset | ppu.vblank_pending); }
+
 // What the render lines do at each dot: one lookup instead of the range tests of the dot loop.
 enum DotWork : u8 {
   kDotBackgroundFetch = 1,  // 1-256 and 321-336: the 8-dot background fetch cycle

@@ -173,6 +173,7 @@ void dispatch_over_map(u16 address) {
   } else if (address < 0x4020) {
     // Nothing answers here; only the CPU's internal registers below.
   } else if (address < 0x8000) {
+    // The board may answer from what the PPU's fetches told it.
     ppu_catch_up();
     u8 value = hw.data_bus;
     if (cart_read(address, value)) drive(value);
@@ -224,6 +225,7 @@ void run_ticks_to_access() {
     hw.tick = 0;
     return;
   }
+  // Tick by tick, every half-step in its place.
   ppu_catch_up();
   while (hw.tick != 0) step_tick();
 }

@@ -72,7 +72,8 @@ bool fire_hooks_before_step() {
   return true;
 }
 
-// One instruction, or one block of native code; the PPU may be left behind the clock.
+// One instruction, or one block of native code; the picture and audio units may be left behind the
+// clock.
 void run_step() {
   if (cpu.jammed) {
     read_cycle(0xFFFF, 0);

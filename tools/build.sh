@@ -11,7 +11,11 @@ if [ ! -f build/profile-recorded ]; then
   configure generate
   cmake --build build -j"$(nproc)" --target tarnowick rom_tarnowick_demo
   find build -name '*.gcda' -delete
+  # The catch-up path, the step-by-step path (boards that watch the picture unit, --exact-steps) and
+  # the PAL console's tick loop each get their share of the profile.
   ./build/tarnowick build/roms/tarnowick_demo.nes --frames 600 --interp-only >/dev/null
+  ./build/tarnowick build/roms/tarnowick_demo.nes --frames 300 --interp-only --exact-steps >/dev/null
+  ./build/tarnowick build/roms/tarnowick_demo.nes --frames 300 --interp-only --region pal >/dev/null
   touch build/profile-recorded
   configure use
 fi

@@ -117,6 +117,7 @@ constexpr BoardFamily kMmc1{
     .power_on = mmc1_power_on,
     .write = prg_space_write<mmc1_write>,
     .ppu_bus = mmc1_ppu_bus,
+    .ppu_bus_unseen = mmc1_ppu_bus_unseen,
 };
 
 constexpr BoardFamily kMmc3{

@@ -24,6 +24,9 @@ struct BoardFamily {
   void (*cpu_cycle)() = nullptr;
   bool (*irq)() = nullptr;  // null: the shared irq_out register
   void (*ppu_bus)(u16 address) = nullptr;
+  // True while the PPU-bus hook changes nothing the CPU could see before its next access to the
+  // board, so that the PPU may run behind the clock; null: it always may change something.
+  bool (*ppu_bus_unseen)() = nullptr;
   u8 (*pattern_fetch)(u16 address) = nullptr;  // replaces the CHR read
   void (*note_fetch)(u16 address) = nullptr;   // watches the fetch, CHR memory answers
   void (*fetch_done)(u8 strobe) = nullptr;

@@ -276,8 +276,9 @@ bool native_prg_mapping_valid(u16 address) {
 }
 
 bool board_hides_ppu_timing() {
-  if (cart.watches_ppu_bus || board_has(kHearsLowRegisters)) return false;
+  if (board_has(kHearsLowRegisters)) return false;
   const BoardFamily& family = current_family();
+  if (cart.watches_ppu_bus && !(family.ppu_bus_unseen && family.ppu_bus_unseen())) return false;
   if (family.fetch_done || family.nametable_read || family.read_notify) return false;
   return !prg_follows_ppu_fetches();
 }

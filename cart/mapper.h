@@ -44,8 +44,9 @@ bool mapped_to_prg_rom(u16 address);
 bool native_prg_mapping_valid(u16 address);
 
 // The board learns nothing from the PPU that the CPU could see before its next access to the board:
-// no PPU-bus watch, strobe or nametable hook (they drive IRQ counters), no PRG-read hook, and a PRG
-// mapping that does not follow the PPU's fetches. Such a board lets the PPU run behind the clock.
+// no PPU-bus watch (unless the board says it is unseen for now), strobe or nametable hook (they
+// drive IRQ counters), no PRG-read hook, and a PRG mapping that does not follow the PPU's fetches.
+// Such a board lets the PPU run behind the clock.
 bool board_hides_ppu_timing();
 
 // Where the PPU's fetches land while nothing can move the board's windows: per 1 KiB pattern window

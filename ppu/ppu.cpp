@@ -444,9 +444,10 @@ bool end_needs_decision() {
 
 // --- Bulk steps of the catch-up ------------------------------------------------------------------
 
-// Rendering runs steadily on a visible line, no corruption is pending and no Zapper counts the dots.
+// Rendering runs steadily on a visible line, no corruption is pending, no Zapper counts the dots
+// and no board watches the bus dot by dot.
 bool bulk_step_allowed() {
-  if (ppu_mode != kModeSteady || !is_visible_line()) return false;
+  if (ppu_mode != kModeSteady || !is_visible_line() || cart.watches_ppu_bus) return false;
   return !(ppu.oamc_pending | ppu.palc_disabled | ppu.palc_v_left | ppu.skipped_dot | zapper.port) &&
          vblank_latch_at_rest();
 }
@@ -585,6 +586,7 @@ u32 quiet_dots_ahead() {
   if (ppu_mode != kModeSteady || line < kVblankLine || line > odd_frame_toggle_line()) return 0;
   if (line == kVblankLine && ppu.dot < 2) return 0;
   if (ppu.commit | ppu.oam2_reset | ppu.s0hit_pending1 | ppu.s0hit_pending2 | zapper.port) return 0;
+  if (cart.watches_ppu_bus) return 0;
   if (!vblank_latch_at_rest()) return 0;
   const u32 here = line * 341u + ppu.dot;
   // Up to the dot before the toggle, or before the hook line's first dot, whose begins run the

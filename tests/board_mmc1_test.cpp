@@ -213,5 +213,27 @@ TEST(Mmc1, Submapper5KeepsTheFirst32KiB) {
   EXPECT_EQ(test::prg_pages(), (Pages{0, 1, 2, 3, 4, 5, 6, 7}));
 }
 
+// The PPU may run behind the clock only while the A12 watch switches no PRG or work-RAM line.
+TEST(Mmc1, PpuRunsBehindOnlyWhileA12SwitchesNoLine) {
+  struct Case {
+    const char* name;
+    u8 ctrl, chr0, chr1;
+    bool hidden;
+  };
+  const Case cases[] = {
+      {"8 KiB CHR mode", 0x0C, 0x00, 0x10, true},
+      {"4 KiB mode, registers agree on bits 2-4", 0x1C, 0x01, 0x02, true},
+      {"4 KiB mode, bit 2 differs", 0x1C, 0x00, 0x04, false},
+      {"4 KiB mode, bit 4 differs", 0x1C, 0x10, 0x00, false},
+  };
+  for (const Case& c : cases) {
+    load_mmc1(snrom());
+    serial_write(kCtrl, c.ctrl);
+    serial_write(kChr0, c.chr0);
+    serial_write(kChr1, c.chr1);
+    EXPECT_EQ(board_hides_ppu_timing(), c.hidden) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tw

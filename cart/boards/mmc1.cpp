@@ -129,14 +129,18 @@ void mmc1_write(u16 address, u8 value) {
   update_banks();
 }
 
+// Only CHR register bits 2-4 reach PRG and work RAM lines; when both registers agree there, an A12
+// switch changes nothing.
+bool a12_switches_lines() { return four_kib_chr() && ((cart.regs.chr0 ^ cart.regs.chr1) & 0x1C); }
+
 void mmc1_ppu_bus(u16 address) {
   auto& r = cart.regs;
   const u8 a12 = (address >> 12) & 1;
   if (a12 == r.a12) return;
   r.a12 = a12;
-  // Only CHR register bits 2-4 reach PRG and work RAM lines; when both registers agree there,
-  // the switch changes nothing.
-  if (four_kib_chr() && ((r.chr0 ^ r.chr1) & 0x1C)) update_banks();
+  if (a12_switches_lines()) update_banks();
 }
+
+bool mmc1_ppu_bus_unseen() { return !a12_switches_lines(); }
 
 }  // namespace tw

@@ -10,5 +10,7 @@ void mmc1_power_on();
 void mmc1_write(u16 address, u8 value);
 // PPU address bus: in 4 KiB CHR mode the CHR register in use follows PPU A12.
 void mmc1_ppu_bus(u16 address);
+// The A12 watch only matters while it switches PRG or work-RAM lines.
+bool mmc1_ppu_bus_unseen();
 
 }  // namespace tw

@@ -225,8 +225,7 @@ void run_ticks_to_access() {
     hw.tick = 0;
     return;
   }
-  // Tick by tick, every half-step in its place.
-  ppu_catch_up();
+  // Only after a register access's run-ahead, which caught the picture unit up; PAL never holds it back.
   while (hw.tick != 0) step_tick();
 }
 
@@ -245,7 +244,6 @@ void run_end_tick() {
     apu_look_ahead();
     return;
   }
-  ppu_catch_up();
   step_tick();
 }
 

@@ -488,7 +488,6 @@ void draw_tile(u16 first) {
     compose_background_tile(first, run + 3);
     count_down_sprite_units_by_tile();
     for (u32 i = 0; i < 8; ++i) sprite_zero_pipeline();
-    ppu.dot = u16(first + 7);
   } else {
     for (u32 i = 0; i < 8; ++i) {
       ppu.dot = u16(first + i);
@@ -533,10 +532,7 @@ void finish_rendering_dots(u32 count) {
 // sets the same way every dot is set once.
 void steady_tile_step() {
   const u16 first = u16(ppu.dot + 1);
-  if (first == 1) {
-    ppu.dot = 1;
-    write_line_log();
-  }
+  if (first == 1) write_line_log();
   evaluate_tile(first);
   if (first <= 256)
     draw_tile(first);

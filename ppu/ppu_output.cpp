@@ -28,12 +28,15 @@ struct BackgroundPixel {
 // The four background registers are read as one word shifted left by fine X: bits 15 and 31 are
 // then bit 15 - fine_x of the pattern registers, bits 39 and 55 bit 7 - fine_x of the attribute
 // registers.
+u8 pattern_bits(u64 shifted) { return u8((shifted >> 15 & 1) | (shifted >> 30 & 2)); }
+u8 attribute_bits(u64 shifted) { return u8((shifted >> 39 & 1) | (shifted >> 54 & 2)); }
+
 BackgroundPixel background_pixel_of(u64 word, u32 x) {
   if (!ppu.show_bg || (x < 8 && !ppu.show_bg8)) return {0, 0};
   word <<= ppu.fine_x;
-  const u8 pixel = u8((word >> 15 & 1) | (word >> 30 & 2));
+  const u8 pixel = pattern_bits(word);
   if (!pixel) return {0, 0};
-  return {pixel, u8((word >> 39 & 1) | (word >> 54 & 2))};
+  return {pixel, attribute_bits(word)};
 }
 
 // One hit per frame, never at x = 255 nor where the left column is clipped.
@@ -72,11 +75,10 @@ void compose_background_tile(u16 first, u8* colours) {
   u64 word = background_registers();
   const u32 fine_x = ppu.fine_x;
   for (u32 i = 0; i < 8; ++i) {
-    const u64 bits = word << fine_x;
-    const u32 pixel = shown ? u32((bits >> 15 & 1) | (bits >> 30 & 2)) : 0;
-    const u32 palette = u32((bits >> 39 & 1) | (bits >> 54 & 2));
+    const u64 shifted = word << fine_x;
+    const u32 pixel = shown ? pattern_bits(shifted) : 0;
     opacity[i] = pixel != 0;
-    colours[i] = palette_ram[pixel ? pixel | palette << 2 : 0] & 0x3F;
+    colours[i] = palette_ram[pixel ? pixel | attribute_bits(shifted) << 2 : 0] & 0x3F;
     word = shifted_background(word);
   }
   store_background_registers(word);

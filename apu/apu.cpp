@@ -8,10 +8,9 @@
 #include "apu/apu_dmc.h"
 #include "apu/audio_output.h"
 #include "cart/mapper.h"
-#include "core/dma.h"
-#include "core/field_table.h"
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
+#include "base/console.h"
 
 namespace tw {
 
@@ -291,6 +290,13 @@ void apu_run_quiet_cycles(u32 count) {
   apu.counter = u16(apu.counter + count);
   apu.put ^= count & 1;
   clock_length_units();
+}
+
+void start_oam_dma(u8 page) {
+  apu.oam_dma = 1;
+  apu.oam_dma_first = 1;
+  apu.oam_dma_index = 0;
+  apu.oam_dma_page = page;
 }
 
 void apu_write(u16 address, u8 value) {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 
@@ -102,6 +102,8 @@ u32 apu_quiet_cycles();
 void apu_run_quiet_cycles(u32 count);
 // CPU writes of $4000-$4017.
 void apu_write(u16 address, u8 value);
+// The $4014 write: the sprite DMA's copy begins at the CPU's next read cycle (machine/dma.h runs it).
+void start_oam_dma(u8 page);
 // $4015 read.
 u8 apu_read_status();
 // The interrupt sample of the bus engine: the CPU's IRQ line from the board, the DMC and the frame

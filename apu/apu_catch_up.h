@@ -3,7 +3,7 @@
 // holds them back, and every access that can see the unit (its registers, the controller ports)
 // runs them first, all at once.
 #include "apu/apu.h"
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "apu/apu.h"
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 
 namespace {
-
-constexpr u8 kLengthTable[32] = {10, 254, 20, 2,  40, 4,  80, 6,  160, 8,  60, 10, 14, 12, 26, 14,
-                                 12, 16,  24, 18, 48, 20, 96, 22, 192, 24, 72, 26, 16, 28, 32, 30};
 
 // Read from bit 7 - step.
 constexpr u8 kDutyPatterns[4] = {0x40, 0x60, 0x78, 0x9F};
@@ -171,8 +168,6 @@ bool length_reload_pending() {
     if (length_byte(unit, kLenReloadPending)) return true;
   return false;
 }
-
-u8 length_count_for(u8 value) { return kLengthTable[value >> 3]; }
 
 void write_tone_register(u16 address, u8 value) {
   const int index = address & 0xF;

@@ -1,6 +1,7 @@
 #pragma once
 // The tone channels of the audio unit (two pulses, triangle, noise) and the four length units.
-#include "core/types.h"
+#include "base/length_counter.h"
+#include "base/types.h"
 
 namespace tw {
 
@@ -8,10 +9,6 @@ namespace tw {
 void write_tone_register(u16 address, u8 value);
 // $4015 bits 0-3: a disabled unit loses its count at once.
 void set_length_units_enabled(u8 bits);
-
-// The length count a write of `value` to a channel's fourth register loads (bits 3-7 index the
-// table); cartridge sound units with length counters share it.
-u8 length_count_for(u8 value);
 
 // Quarter-frame clock: envelopes and the triangle's linear counter.
 void clock_envelopes_and_linear_counter();

@@ -1,7 +1,7 @@
 #include "apu/apu_dmc.h"
 
 #include "apu/apu.h"
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The delta-modulation channel: its registers, the output unit, and the points where it asks the
 // DMA unit for a sample byte.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

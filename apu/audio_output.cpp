@@ -5,7 +5,7 @@
 
 #include "cart/board_table.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // The console's analogue audio path: the non-linear mixer, the cartridge's or disk unit's own sound
 // added to it, a box average from the CPU clock down to the host rate, the NES or Famicom output
 // filters, and a ring of 16-bit mono samples for the window's audio device and the WAV writer.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 
@@ -36,7 +36,8 @@ extern AudioOutput audio_output;
 bool set_output_rate(int rate);
 // "nes" or "famicom": the stage chosen when output was turned on.
 const char* output_stage_name();
-// The sound unit whose value is added to the mix each cycle; null for none. The board sets it.
+// The sound unit whose value is added to the mix each cycle; null for none. Power-on sets the
+// loaded board's.
 void set_expansion_audio_source(ExpansionAudioSource source);
 // One CPU cycle of channel levels from the audio unit, only while output is on.
 void mix_apu_cycle(u8 pulse1, u8 pulse2, u8 triangle, u8 noise, u8 dmc);

@@ -2,12 +2,13 @@
 // The boards this system knows: mapper number, display name, the family whose functions drive it
 // and the traits the rest of the machine asks about. Listing and building are one table, so a
 // listed board without code cannot slip through, and nothing outside the cartridge names a board
-// number.
+// number. The table itself (machine/board_table.cpp) sits with the machine that wires the units, as
+// it names every family, the disk system's RAM adapter among them.
 #include <cstdio>
 #include <span>
 
 #include "cart/cartridge.h"
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

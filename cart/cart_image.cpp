@@ -8,7 +8,7 @@
 
 #include "cart/board_table.h"
 #include "cart/mapper.h"
-#include "core/hashes.h"
+#include "base/hashes.h"
 
 namespace tw {
 

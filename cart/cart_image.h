@@ -5,7 +5,7 @@
 #include <span>
 
 #include "cart/cartridge.h"
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

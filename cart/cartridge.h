@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 // save-state image are all derived from these.
 #include <span>
 
-#include "core/field_table.h"
+#include "base/field_table.h"
 
 namespace tw {
 

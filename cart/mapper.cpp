@@ -3,15 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "apu/audio_output.h"
 #include "cart/board_table.h"
 #include "cart/boards/serial_eeprom.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
-#include "core/field_table.h"
-#include "core/hashes.h"
-#include "core/machine.h"
-#include "ppu/ppu.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
+#include "base/console.h"
+#include "base/ppu_position.h"
 
 namespace tw {
 
@@ -194,7 +193,6 @@ void board_reset() {
   reset_work_ram();
   eeprom_reset_lines(cart.eeprom_main);
   eeprom_reset_lines(cart.eeprom_second);
-  set_expansion_audio_source(current_family().audio_sample);
   board_power_on();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // Bank windows, work RAM, nametable mapping and board hooks over the shared cartridge record.
-// Every hook goes to the loaded board's family in the board table (cart/board_table.cpp); the
+// Every hook goes to the loaded board's family in the board table (machine/board_table.cpp); the
 // families keep their register logic in cart/boards/<family>.cpp.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 // the log's descriptor, and a core file of the crashed process beside the log.
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "diagnostics/crash_handler.h"
-#include "persist/plain_file.h"
+#include "base/plain_file.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 // emulation, the messages other layers send it and the exit code, with a crash handler beside it.
 // The facility has a switch, off in this program: then no log is opened, log lines are dropped
 // and messages meant for both go to standard error only.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

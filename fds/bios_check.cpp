@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/hashes.h"
+#include "base/hashes.h"
 #include "fds/ram_adapter.h"
-#include "persist/plain_file.h"
+#include "base/plain_file.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // What a user does to the drive, from a script, the command line, the window's disk key and menu or
 // the debug server: eject, insert, and the disk key's machine, whose first press shows the drive,
 // the next ones choose the side after the current one and swap it in 30 frames after the eject.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

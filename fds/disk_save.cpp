@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/hashes.h"
+#include "base/console.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds/ips_patch.h"
-#include "persist/atomic_file.h"
-#include "persist/plain_file.h"
-#include "run/event_ring.h"
+#include "base/atomic_file.h"
+#include "base/plain_file.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

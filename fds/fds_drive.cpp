@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "cart/cartridge.h"
-#include "core/field_table.h"
-#include "core/hashes.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
 #include "fds/disk_save.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
 #include "fds/fds_sound.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 // profiles (two versions of an outside emulator, and the console).
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -5,14 +5,14 @@
 
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/field_table.h"
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
+#include "base/console.h"
 #include "fds/bios_check.h"
 #include "fds/disk_save.h"
 #include "fds/disk_sides.h"
 #include "fds/ram_adapter.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

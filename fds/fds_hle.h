@@ -4,7 +4,7 @@
 // frame loops may run them unpaced.
 #include <cstddef>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "fds/hle_words.h"
 
 namespace tw {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "core/field_table.h"
+#include "base/field_table.h"
 #include "fds/disk_image.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

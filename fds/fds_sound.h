@@ -3,7 +3,7 @@
 // modulator driven by a 64-entry table with its own envelope, and a master volume.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

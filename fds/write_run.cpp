@@ -1,6 +1,6 @@
 #include "fds/write_run.h"
 
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

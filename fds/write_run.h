@@ -1,7 +1,7 @@
 #pragma once
 // The write-run tracker: one run of bytes the drive stored without a pause, and inside it the block
 // being written, so that the event ring shows which blocks a program wrote back to its disk.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game controllers a window run reads: up to 8 open controllers in SDL's joystick order, reopened
 // whenever one is added or removed, and the virtual controller that scripts and remote commands press.
-#include "core/types.h"
+#include "base/types.h"
 #include "frontend/input_evaluation.h"
 
 namespace tw {

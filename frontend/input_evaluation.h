@@ -2,8 +2,8 @@
 // One pass's input decision: from a snapshot of the keyboard and the open game controllers, and the
 // bindings, the two pad bytes and the seven shortcut states. It reads nothing else, so every rule
 // can be checked without a device.
-#include "core/types.h"
-#include "frontend/bindings.h"
+#include "base/types.h"
+#include "input/bindings.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 // choices come back into the settings and the image path.
 #include <string>
 
-#include "core/sha_digests.h"
+#include "base/sha_digests.h"
 #include "frontend/settings.h"
 
 namespace tw {

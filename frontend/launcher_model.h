@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sha_digests.h"
+#include "base/sha_digests.h"
 #include "frontend/settings.h"
 
 namespace tw {

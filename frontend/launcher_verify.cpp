@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/hashes.h"
+#include "base/hashes.h"
 #include "run/image_file.h"
 
 namespace tw {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/sha_digests.h"
-#include "core/types.h"
+#include "base/sha_digests.h"
+#include "base/types.h"
 
 namespace tw {
 

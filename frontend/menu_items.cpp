@@ -8,7 +8,7 @@
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
 #include "frontend/settings.h"
-#include "frontend/shortcut_keys.h"
+#include "input/shortcut_keys.h"
 #include "frontend/window_disk.h"
 
 namespace tw {

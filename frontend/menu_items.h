@@ -2,7 +2,7 @@
 // This program's rows of the runtime menu and what they do: display, graphics and audio settings,
 // save and load, rewind and the input recording, the console's reset button, the disk drive, the
 // control shortcuts, the Zapper, and quit.
-#include "core/types.h"
+#include "base/types.h"
 #include "frontend/menu.h"
 
 namespace tw {

@@ -1,8 +1,8 @@
 #pragma once
 // The settings record: everything the launcher, the runtime menu and the window share. One record per
 // process, filled at start from config.ini (frontend/settings_file.h) or left at these defaults.
-#include "core/types.h"
-#include "frontend/bindings.h"
+#include "base/types.h"
+#include "input/bindings.h"
 
 namespace tw {
 

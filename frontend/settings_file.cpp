@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "persist/atomic_file.h"
-#include "persist/plain_file.h"
+#include "base/atomic_file.h"
+#include "base/plain_file.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 // and loaded by the save-state and load-state shortcuts.
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

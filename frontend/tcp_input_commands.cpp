@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "frontend/controllers.h"
 #include "frontend/input_holds.h"
 #include "frontend/menu.h"
 #include "frontend/menu_draw.h"
-#include "frontend/presentation.h"
+#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/tcp_request.h"
 #include "frontend/tcp_server.h"

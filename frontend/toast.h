@@ -2,7 +2,7 @@
 // The window's toast: a short title and body at the top of the window. The disk drive's status shows
 // while the disk key shows it, save and load results for 2.5 seconds; the window hands what shows to
 // the runtime menu, which draws it, and to the debug server's state report.
-#include "core/types.h"
+#include "base/types.h"
 #include "frontend/window_disk.h"
 
 namespace tw {

@@ -4,8 +4,8 @@
 // ("120 a+x leftx-"); a step sets all 21 buttons and 6 axes, so what it does not name is released.
 #include <vector>
 
-#include "core/types.h"
-#include "frontend/bindings.h"
+#include "base/types.h"
+#include "input/bindings.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 // and pacing to the console's frame rate.
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

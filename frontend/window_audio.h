@@ -3,7 +3,7 @@
 // The queue is held under 100 ms, so samples that would pile up are dropped instead of delayed.
 #include <SDL.h>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -4,10 +4,11 @@
 #include "fds/disk_actions.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
-#include "frontend/bindings.h"
+#include "input/bindings.h"
 #include "frontend/settings.h"
-#include "frontend/shortcut_keys.h"
+#include "input/shortcut_keys.h"
 #include "frontend/window_state.h"
+#include "present/disk_toast.h"
 #include "run/disk_schedule.h"
 
 namespace tw {
@@ -15,13 +16,6 @@ namespace tw {
 namespace {
 
 i8& stored_option(int option) { return option == kDiskOptionAutoSwap ? settings.auto_swap : settings.fast_load; }
-
-// What a press of the disk shortcut does next, as the toast's last line says it.
-std::string again_line(const DiskActionStatus& s) {
-  const std::string key = binding_label(settings.bindings.shortcuts[kShortcutDisk]);  // "DISK" when unbound
-  if (s.side_count > 1 || s.side < 0 || s.target_set) return "\n" + key + " AGAIN: " + disk_side_name(s.next_side);
-  return "\n" + key + " AGAIN: REINSERT " + disk_side_name(s.side);
-}
 
 }  // namespace
 
@@ -64,33 +58,9 @@ void set_disk_option(int option, int value, bool toggle) {
   fds_hle_configure(false);
 }
 
-std::string disk_side_name(int side) {
-  if (side < 0) return "NO DISK";
-  return "DISK " + std::to_string(side / 2 + 1) + " SIDE " + char('A' + side % 2);
-}
-
-DiskToastText disk_toast_text() { return disk_toast_text_at(window_disk_ms()); }
-
-DiskToastText disk_toast_text_at(double ms) {
-  const DiskActionStatus s = disk_action_status(ms);
-  if (!cart.is_disk || !s.shown) return {};
-  DiskToastText toast{true, "", ""};
-  if (s.waiting_for_write) {
-    toast.title = disk_side_name(s.side);
-    toast.body = "WAITING FOR THE DISK WRITE\nTHEN SWAPPING TO " + disk_side_name(s.target);
-  } else if (s.target_set) {
-    toast.title = "SWAPPING TO " + disk_side_name(s.target);
-    toast.body = "DRIVE EMPTY";
-  } else if (s.side < 0) {
-    toast.title = "DRIVE EMPTY";
-    toast.body = "NO DISK IN THE DRIVE";
-  } else {
-    toast.title = disk_side_name(s.side);
-    toast.body = std::string("MOTOR ") + (s.drive_active ? "ON" : "OFF");
-  }
-  if (s.save_label && *s.save_label) toast.body += std::string("\nSAVE: ") + s.save_label;
-  toast.body += again_line(s);
-  return toast;
+DiskToastText disk_toast_text() {
+  // "DISK" when unbound.
+  return disk_toast_text_at(window_disk_ms(), binding_label(settings.bindings.shortcuts[kShortcutDisk]));
 }
 
 }  // namespace tw

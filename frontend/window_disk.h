@@ -4,7 +4,8 @@
 // emulated frames, the one input scripts use, so a session replays as it was played.
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
+#include "present/disk_toast.h"
 
 namespace tw {
 
@@ -34,15 +35,6 @@ void set_disk_option(int option, int value, bool toggle);
 // The option's value as the settings keep it.
 int disk_option_setting(int option);
 
-// "DISK 1 SIDE A", "NO DISK" for a negative side.
-std::string disk_side_name(int side);
-
-struct DiskToastText {
-  bool visible;
-  std::string title, body;
-};
-// The drive's status while the disk key machine shows it at `ms` on its clock; not visible otherwise.
-DiskToastText disk_toast_text_at(double ms);
 // The same at the window's current frame.
 DiskToastText disk_toast_text();
 

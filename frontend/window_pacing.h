@@ -2,7 +2,7 @@
 // Pacing of the window loop to the console's frame rate on the high-resolution counter: a deadline
 // that advances one frame period per pass, frames dropped from presentation to catch up with vertical
 // sync, and a restart of the schedule after a stall.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

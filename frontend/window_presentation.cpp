@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/machine.h"
-#include "frontend/presentation.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window_state.h"
 #include "run/png_writer.h"

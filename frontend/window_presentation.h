@@ -3,7 +3,7 @@
 // window, one drawn window frame with the Zapper crosshair, and the two screenshot layers.
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "cart/cartridge.h"
-#include "core/machine.h"
-#include "frontend/presentation.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window_state.h"
 #include "persist/battery_save.h"

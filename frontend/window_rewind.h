@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "run/input_recording.h"
 #include "run/run_ahead.h"
 #include "run/state_history.h"

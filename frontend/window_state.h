@@ -2,7 +2,7 @@
 // The game window: one instance, valid from window creation to shutdown.
 #include <SDL.h>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

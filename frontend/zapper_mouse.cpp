@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/machine.h"
-#include "frontend/presentation.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window_state.h"
 

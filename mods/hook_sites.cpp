@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cart/mapper.h"
-#include "core/cpu.h"
-#include "core/hashes.h"
-#include "core/machine.h"
-#include "run/event_ring.h"
+#include "machine/cpu.h"
+#include "base/hashes.h"
+#include "machine/machine.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

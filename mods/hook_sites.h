@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <span>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "native/build_record.h"
 
 namespace tw {

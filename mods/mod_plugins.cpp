@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "diagnostics/session_log.h"
-#include "persist/plain_file.h"
+#include "base/plain_file.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The constant record a code generator emits with its native functions, describing the program
 // they were generated from and where they can be entered.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

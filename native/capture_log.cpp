@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/hashes.h"
+#include "base/hashes.h"
 #include "native/instruction_length.h"
 #include "native/log_file.h"
 #include "native/ram_views.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 // The code generator compiles RAM views from it; runs merge into the file, so counts accumulate.
 #include <string_view>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

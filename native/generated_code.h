@@ -3,12 +3,12 @@
 // file that the C++ compiler can keep in machine registers across bus calls, and the few points where
 // that copy must meet the real register file (the trace at an opcode fetch, interrupts, leaving).
 // The interrupt poll reads `cpu.i`, so generated code stores `i` back at once when it changes it.
-#include "core/alu.h"
-#include "core/bus.h"
-#include "core/cpu.h"
-#include "core/machine.h"
+#include "machine/alu.h"
+#include "machine/bus.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
 #include "native/native_code.h"
-#include "run/trace.h"
+#include "machine/trace.h"
 
 namespace tw {
 

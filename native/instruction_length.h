@@ -1,6 +1,6 @@
 #pragma once
 // Bytes of a 6502 instruction (opcode and operands) by its opcode.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

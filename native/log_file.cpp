@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "native/build_record.h"
-#include "persist/atomic_file.h"
-#include "persist/plain_file.h"
+#include "base/atomic_file.h"
+#include "base/plain_file.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // The interpreter miss log: PRG ROM instruction starts that ran on the interpreter, counted per PRG
 // page, CPU window and address, which the code generator seeds native code from; merged across runs.
 // RAM-code addresses are counted too, for information only.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -4,11 +4,11 @@
 
 #include "cart/cart_image.h"
 #include "cart/mapper.h"
-#include "core/bus.h"
-#include "core/cpu.h"
-#include "core/machine.h"
+#include "machine/bus.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
 #include "native/build_record.h"
-#include "run/trace.h"
+#include "machine/trace.h"
 
 namespace tw {
 

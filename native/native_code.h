@@ -1,6 +1,6 @@
 #pragma once
 // Finding and running generated native code, and the bus operations only generated code uses.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -8,7 +8,7 @@
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "native/capture_log.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 

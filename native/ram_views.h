@@ -4,16 +4,12 @@
 // store changes one of its bytes; then it is unknown again and compared afresh on its next entry.
 #include <string>
 
-#include "core/machine.h"
-#include "core/types.h"
+#include "machine/ram_code_watch.h"
+#include "base/types.h"
 #include "native/build_record.h"
 
 namespace tw {
 
-// Memory views can cover: CPU RAM $0000-$07FF at offsets 0..$7FF (not its mirrors) and, for a disk
-// image, the disk system's program RAM $6000-$DFFF at offsets $800..$87FF.
-constexpr u32 kCoveredOffsets = 0x8800;
-constexpr u32 kDiskRamOffset = 0x800;
 
 // The covered offset of a CPU address, or -1.
 inline int covered_offset(u16 address, bool disk) {
@@ -41,8 +37,6 @@ struct ViewCounters {
 // Set when a store changed the code of a valid view. The running view checks it beside `stop` before
 // each instruction and returns there; the frame itself goes on.
 extern u8 view_code_stored;
-// One flag per covered offset: a usable view was compiled from the byte there.
-extern u8 view_code_map[kCoveredOffsets];
 
 // Rebuilds the tables for these views and zeroes every counter; usable views start unknown.
 void reset_views(const RamView* views, u32 count);
@@ -64,14 +58,6 @@ int find_view(u16 pc);
 // Runs the view, then whichever view validates at the new pc, until none does or a stop comes.
 void run_view(int index);
 
-// The write dispatch's notice of a store that changes a byte the code map flags, before memory is written.
-void code_store(u32 offset, u8 value);
-inline void note_ram_store(u16 address, u8 value) {
-  const u16 offset = address & 0x7FF;
-  if (view_code_map[offset] && hw.ram[offset] != value) [[unlikely]] code_store(offset, value);
-}
-// The same for a store into the disk system's program RAM.
-void note_disk_ram_store(u16 address, u8 value);
 
 const ViewCounters& view_counters();
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Colours of frame-buffer codes, from a model of the console's composite video signal.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

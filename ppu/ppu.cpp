@@ -5,9 +5,9 @@
 
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/field_table.h"
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
+#include "base/console.h"
 #include "ppu/ppu_background.h"
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_catch_up.h"

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/ppu_position.h"
+#include "base/types.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {
@@ -17,8 +18,6 @@ void ppu_run_dots(u32 count);
 u8 ppu_read_register(u16 address);
 void ppu_write_register(u16 address, u8 value);
 
-u16 ppu_scanline();
-u16 ppu_dot();
 // NMI input level: vertical-blank flag AND NMI enable.
 bool ppu_nmi_output();
 const char* ppu_implementation_name();

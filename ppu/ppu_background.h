@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {

@@ -3,7 +3,7 @@
 // strobes and an external octal latch for the low address byte, and the memory cycle through
 // which $2007 reads and writes pass.
 #include "cart/mapper.h"
-#include "core/types.h"
+#include "base/types.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {

@@ -4,7 +4,7 @@
 // held back while they are certain to change nothing the CPU samples on its own (the NMI output, the
 // frame's stop signals), and every access that can see the unit (its registers, the board, the
 // controller port with a Zapper) catches it up first. Results are those of the step-by-step path.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

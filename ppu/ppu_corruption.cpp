@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 

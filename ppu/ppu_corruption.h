@@ -3,7 +3,7 @@
 // the OAM row that the secondary-OAM index points at to be overwritten with row 0 once rendering
 // is back on. Switching rendering off, or moving v out of palette space, while v points into the
 // palette rewrites entries of the background palettes.
-#include "core/types.h"
+#include "base/types.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/machine.h"
+#include "base/console.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_background.h"
 #include "ppu/ppu_bus.h"

@@ -1,8 +1,8 @@
 #pragma once
 // Pixel composition, the colour pipeline and the frame-buffer write.
 
-#include "core/machine.h"
-#include "core/types.h"
+#include "base/console.h"
+#include "base/types.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
 

@@ -1,8 +1,8 @@
 #include "ppu/ppu_registers.h"
 
 #include "cart/mapper.h"
-#include "core/bus.h"
-#include "core/machine.h"
+#include "base/master_clock.h"
+#include "base/console.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_catch_up.h"

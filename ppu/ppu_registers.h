@@ -1,6 +1,6 @@
 #pragma once
 // The eight CPU-visible registers at $2000-$2007 and the I/O latch behind them.
-#include "core/types.h"
+#include "base/types.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {

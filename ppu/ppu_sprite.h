@@ -1,7 +1,7 @@
 #pragma once
 // The sprite half of the dot pipeline: secondary OAM and its address reset, the OAM buffer and
 // latch, the sprite pattern fetches and the eight sprite output units.
-#include "core/types.h"
+#include "base/types.h"
 #include "ppu/ppu_sprite_evaluation.h"
 #include "ppu/ppu_state.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Dots 0-256 of the sprite half: secondary OAM is cleared, then OAM is scanned for the sprites
 // of the next line, with the console's faulty address steps once eight have been found.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {

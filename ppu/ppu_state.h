@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstddef>
 
-#include "core/machine.h"
-#include "core/types.h"
+#include "base/console.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // Runs the whole AccuracyCoin test suite from its menu without a person and reports the results.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "run/acccoin_tables.h"
 
 namespace tw {

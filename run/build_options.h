@@ -3,7 +3,7 @@
 // a wrong value is reported under the game.toml key that made it.
 #include <cstdio>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "native/build_record.h"
 
 namespace tw {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "fds/bios_check.h"
 #include "fds/disk_image.h"
 #include "fds/disk_save.h"
@@ -14,7 +14,7 @@
 #include "fds/ram_adapter.h"
 #include "native/build_record.h"
 #include "persist/battery_save.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 #include "run/output_paths.h"
 
 namespace tw {

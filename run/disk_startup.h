@@ -2,7 +2,7 @@
 // Start-up of a disk image: the BIOS check, the sides, the RAM adapter, and the load line.
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "run/options.h"
 
 namespace tw {

@@ -1,7 +1,7 @@
 #include "run/frame_log.h"
 
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "fds/fds_sound.h"
 #include "ppu/ppu_state.h"
 

@@ -2,7 +2,7 @@
 // The binary frame log: the machine's memories once per logged frame, for comparing runs frame by frame.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

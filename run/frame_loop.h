@@ -1,6 +1,6 @@
 #pragma once
 // Runs the machine one video frame at a time and dispatches each step of CPU work.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #include "run/frames_aside.h"
 
-#include "run/event_ring.h"
-#include "run/trace.h"
+#include "base/event_ring.h"
+#include "machine/trace.h"
 
 namespace tw {
 

@@ -10,10 +10,11 @@
 #include "apu/audio_output.h"
 #include "cart/boards/datach_barcode.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
-#include "frontend/presentation.h"
-#include "frontend/toast_picture.h"
-#include "frontend/window_disk.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
+#include "present/toast_picture.h"
+#include "input/bindings.h"
+#include "present/disk_toast.h"
 #include "native/build_record.h"
 #include "native/capture_log.h"
 #include "native/miss_log.h"
@@ -21,7 +22,7 @@
 #include "native/ram_views.h"
 #include "persist/battery_save.h"
 #include "persist/cyc_state.h"
-#include "persist/plain_file.h"
+#include "base/plain_file.h"
 #include "ppu/colour_table.h"
 #include "fds/disk_actions.h"
 #include "fds/disk_save.h"
@@ -29,7 +30,7 @@
 #include "ppu/ppu.h"
 #include "run/disk_schedule.h"
 #include "run/disk_startup.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 #include "run/frame_log.h"
 #include "run/frame_loop.h"
 #include "run/frame_pacer.h"
@@ -39,7 +40,7 @@
 #include "run/run_ahead.h"
 #include "run/scripted_input.h"
 #include "run/state_host.h"
-#include "run/trace.h"
+#include "machine/trace.h"
 #include "run/wav_writer.h"
 
 namespace tw {
@@ -241,10 +242,11 @@ bool write_screenshot(const std::string& path) {
 }
 
 // A disk image's capture also shows the drive's status toast when the disk key shows it at the
-// frame's time, as the window would.
+// frame's time, as the window would with its default bindings.
 bool write_presentation(const std::string& path, long t) {
   const Picture shown = picture();
-  const DiskToastText toast = cart.is_disk ? disk_toast_text_at(disk_clock_ms(t + 1)) : DiskToastText{};
+  static const std::string disk_key = binding_label(default_bindings().shortcuts[kShortcutDisk]);
+  const DiskToastText toast = cart.is_disk ? disk_toast_text_at(disk_clock_ms(t + 1), disk_key) : DiskToastText{};
   if (!toast.visible) return write_png(path.c_str(), shown.pixels, shown.width, shown.height) || cannot_write(path);
   static std::vector<u32> capture;
   try {

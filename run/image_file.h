@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "core/types.h"
-#include "persist/plain_file.h"
+#include "base/types.h"
+#include "base/plain_file.h"
 
 namespace tw {
 

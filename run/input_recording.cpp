@@ -5,8 +5,8 @@
 #include <string>
 
 #include "apu/apu.h"
-#include "core/machine.h"
-#include "persist/atomic_file.h"
+#include "machine/machine.h"
+#include "base/atomic_file.h"
 
 namespace tw {
 

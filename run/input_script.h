@@ -1,6 +1,6 @@
 #pragma once
 // Frame-stamped controller input from a text file (--input, --window-input).
-#include "core/types.h"
+#include "base/types.h"
 #include "run/frame_events.h"
 
 namespace tw {

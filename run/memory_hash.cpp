@@ -2,12 +2,12 @@
 
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/hashes.h"
+#include "machine/machine.h"
 #include "fds/disk_sides.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
-#include "run/trace.h"
+#include "machine/trace.h"
 
 namespace tw {
 

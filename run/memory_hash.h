@@ -2,7 +2,7 @@
 // The per-frame evidence of a headless run: memory hash, hash line and memory dump.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

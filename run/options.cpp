@@ -7,7 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "fds/side_name.h"
 #include "run/disk_schedule.h"
 #include "run/frame_loop.h"

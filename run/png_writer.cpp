@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/hashes.h"
-#include "persist/plain_file.h"
+#include "base/hashes.h"
+#include "base/plain_file.h"
 
 namespace tw {
 

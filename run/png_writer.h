@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "run/frame_loop.h"
 #include "run/frames_aside.h"
 

@@ -6,7 +6,7 @@
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
 #include "run/frames_aside.h"
-#include "run/trace.h"
+#include "machine/trace.h"
 
 namespace tw {
 

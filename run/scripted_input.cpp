@@ -4,7 +4,7 @@
 
 #include "apu/apu.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "run/disk_schedule.h"
 #include "run/reset_schedule.h"

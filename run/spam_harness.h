@@ -2,7 +2,7 @@
 // Hammers one AccuracyCoin menu row with random presses to catch tests that fail only now and then.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "run/acccoin_tables.h"
 
 namespace tw {

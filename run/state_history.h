@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/field_table.h"
-#include "core/machine.h"
+#include "base/field_table.h"
+#include "machine/machine.h"
 #include "fds/disk_actions.h"
 #include "run/disk_schedule.h"
 #include "persist/cyc_state.h"

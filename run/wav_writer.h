@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/colour_table.h"
 #include "run/script_lines.h"
 

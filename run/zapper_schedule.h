@@ -1,6 +1,6 @@
 #pragma once
 // The Zapper's aim and trigger over time (--zapper-input) and the light its photodiode sees.
-#include "core/types.h"
+#include "base/types.h"
 #include "run/frame_events.h"
 
 namespace tw {

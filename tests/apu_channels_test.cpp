@@ -9,7 +9,7 @@
 #include "apu/apu_channels.h"
 #include "apu/audio_output.h"
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "tests/test_support.h"
 
 namespace tw::test {

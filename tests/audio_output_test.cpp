@@ -11,7 +11,7 @@
 #include "apu/audio_output.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "run/frame_loop.h"
 #include "tests/test_support.h"
 

@@ -9,9 +9,9 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/bus.h"
-#include "core/cpu.h"
-#include "core/machine.h"
+#include "machine/bus.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
 #include "tests/board_test_image.h"
 
 namespace tw {

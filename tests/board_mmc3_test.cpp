@@ -5,7 +5,7 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "tests/board_test_image.h"
 
 namespace tw {

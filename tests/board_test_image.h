@@ -9,7 +9,7 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw::test {
 

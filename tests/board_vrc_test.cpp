@@ -8,7 +8,7 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "run/frame_loop.h"
 #include "tests/board_test_image.h"
 #include "tests/testrom_runner.h"

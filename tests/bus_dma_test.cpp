@@ -1,6 +1,6 @@
 // The DMA take-over of the bus: sprite DMA length by put/get phase, DMC fetches on their own and
 // inside a sprite DMA, and the internal registers seen by a DMA while the CPU is halted on $4016.
-#include "core/dma.h"
+#include "machine/dma.h"
 #include "ppu/ppu.h"
 #include "tests/bus_test_machine.h"
 

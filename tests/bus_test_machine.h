@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "cart/cart_image.h"
-#include "core/bus.h"
-#include "core/cpu.h"
-#include "core/machine.h"
+#include "machine/bus.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
 #include "tests/test_support.h"
 
 namespace tw::test {

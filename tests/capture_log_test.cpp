@@ -10,7 +10,7 @@
 #include "native/capture_log.h"
 #include "native/miss_log.h"
 #include "native/ram_views.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 #include "tests/bus_test_machine.h"
 
 namespace tw::test {

@@ -11,7 +11,7 @@
 #include "cart/board_table.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "core/hashes.h"
+#include "base/hashes.h"
 
 namespace tw {
 namespace {

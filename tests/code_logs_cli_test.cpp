@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 #include "tests/test_support.h"
 
 namespace tw::test {

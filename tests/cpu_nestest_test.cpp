@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cart/cart_image.h"
-#include "core/cpu.h"
-#include "core/machine.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
 
 namespace tw {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/machine.h"
-#include "run/event_ring.h"
+#include "machine/machine.h"
+#include "base/event_ring.h"
 #include "tests/test_support.h"
 
 namespace tw::test {

@@ -10,7 +10,7 @@
 #include "cart/boards/vrc7_fm.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
 #include "run/memory_hash.h"

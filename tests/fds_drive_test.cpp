@@ -7,7 +7,7 @@
 #include "fds/fds_drive.h"
 #include "fds/ram_adapter.h"
 #include "fds_test_disk.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 namespace {

@@ -9,7 +9,7 @@
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds_test_disk.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 namespace {

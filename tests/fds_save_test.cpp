@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/hashes.h"
+#include "base/hashes.h"
 #include "fds/ips_patch.h"
 #include "tests/test_support.h"
 

@@ -4,7 +4,7 @@
 
 #include "fds/disk_image.h"
 #include "fds/fds_sound.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 
 namespace tw {
 namespace {

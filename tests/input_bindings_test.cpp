@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/bindings.h"
+#include "input/bindings.h"
 #include "frontend/input_evaluation.h"
 
 namespace tw {

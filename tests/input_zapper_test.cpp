@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/colour_table.h"
 #include "run/zapper_schedule.h"
 #include "tests/test_support.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sha_digests.h"
+#include "base/sha_digests.h"
 #include "frontend/launcher_files.h"
 #include "frontend/launcher_model.h"
 #include "frontend/launcher_stage.h"

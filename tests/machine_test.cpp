@@ -6,7 +6,7 @@
 
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "tests/test_support.h"
 
 namespace tw::test {

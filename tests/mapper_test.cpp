@@ -11,7 +11,7 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "persist/battery_save.h"
 #include "tests/test_support.h"
 

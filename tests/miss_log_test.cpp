@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "native/miss_log.h"
 #include "tests/test_support.h"
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "cart/cart_image.h"
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/hashes.h"
+#include "machine/machine.h"
 #include "mods/hook_sites.h"
 #include "mods/mod_state.h"
 #include "persist/cyc_state.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 #include "run/frame_loop.h"
 #include "tests/test_support.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/hashes.h"
+#include "base/hashes.h"
 #include "run/png_writer.h"
 #include "run/wav_writer.h"
 #include "tests/test_support.h"

@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "persist/atomic_file.h"
-#include "persist/plain_file.h"
+#include "base/atomic_file.h"
+#include "base/plain_file.h"
 #include "tests/test_support.h"
 
 namespace tw::test {

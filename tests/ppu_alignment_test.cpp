@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "run/frame_loop.h"
 #include "run/options.h"
 #include "tests/testrom_runner.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_registers.h"
 #include "tests/ppu_test_support.h"

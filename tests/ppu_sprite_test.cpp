@@ -9,7 +9,7 @@
 
 #include "cart/cart_image.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "tests/ppu_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
 #include "tests/test_support.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/hashes.h"
+#include "base/hashes.h"
 #include "ppu/ppu_state.h"
 #include "run/frame_loop.h"
 #include "tests/testrom_runner.h"

@@ -6,8 +6,8 @@
 
 #include "cart/cart_image.h"
 #include "cart/mapper.h"
-#include "core/bus.h"
-#include "core/machine.h"
+#include "machine/bus.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_catch_up.h"
 #include "tests/ppu_test_support.h"

@@ -1,8 +1,8 @@
 // Presented widths of the view modes and the pillarboxed picture.
 #include <gtest/gtest.h>
 
-#include "frontend/presentation.h"
-#include "run/event_ring.h"
+#include "present/presentation.h"
+#include "base/event_ring.h"
 
 namespace tw {
 namespace {

@@ -7,7 +7,7 @@
 #include "cart/cartridge.h"
 #include "native/capture_log.h"
 #include "native/ram_views.h"
-#include "run/event_ring.h"
+#include "base/event_ring.h"
 #include "tests/bus_test_machine.h"
 
 namespace tw::test {

@@ -9,7 +9,7 @@
 
 #include "apu/apu.h"
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "run/frame_loop.h"
 #include "run/input_script.h"

@@ -10,7 +10,7 @@
 #include "apu/apu.h"
 #include "apu/audio_output.h"
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
 #include "run/input_recording.h"
@@ -20,7 +20,7 @@
 #include "run/rewind.h"
 #include "run/state_host.h"
 #include "run/state_history.h"
-#include "run/trace.h"
+#include "machine/trace.h"
 #include "tests/test_support.h"
 
 namespace tw::test {

@@ -13,11 +13,11 @@
 #include "fds/fds_drive.h"
 #include "fds/fds_hle.h"
 #include "fds_test_disk.h"
-#include "frontend/bindings.h"
+#include "input/bindings.h"
 #include "frontend/menu.h"
 #include "frontend/menu_items.h"
 #include "frontend/settings.h"
-#include "frontend/shortcut_keys.h"
+#include "input/shortcut_keys.h"
 #include "frontend/window_disk.h"
 
 namespace tw::test {

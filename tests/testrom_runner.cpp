@@ -5,7 +5,7 @@
 
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
 #include "run/frame_loop.h"
 #include "run/image_file.h"

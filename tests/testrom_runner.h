@@ -4,7 +4,7 @@
 // DE B0 61; text from $6004), else as screen text (tile numbers are ASCII codes, 32 a row).
 #include <string>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw::test {
 

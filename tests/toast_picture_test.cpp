@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "frontend/toast_picture.h"
+#include "present/toast_picture.h"
 
 namespace tw::test {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Board 228, Active Enterprises: every bank comes from the address of a $8000-$FFFF write (kept
 // in `reg`[0] low byte, `reg`[1] high byte) and the CHR low bits from its value (`latch`).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -4,8 +4,8 @@
 #include "cart/boards/serial_eeprom.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/hashes.h"
+#include "base/console.h"
 
 namespace tw {
 

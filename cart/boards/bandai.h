@@ -3,7 +3,7 @@
 // both), 153 (BA-JUMP2: 512 KiB PRG through an outer bit, 8 KiB battery work RAM), 157 (Datach:
 // CHR RAM, two serial EEPROMs and the barcode reader) and 159 (LZ93D50 with an X24C01). One
 // 16-bit down counter raises the IRQ.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Bandai's latch boards: 70 (74161/7432: 16 KiB PRG at $8000, 8 KiB CHR) and 152 (the same with
 // one-screen mirroring from bit 7). The latch shares the data bus with the ROM.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // Bandai Oeka Kids (board 96): 32 KiB PRG and a 16 KiB half of its 32 KiB CHR RAM from a latch
 // that shares the data bus with the ROM; the 4 KiB bank at $0000 follows the nametable row the
 // PPU last moved into.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

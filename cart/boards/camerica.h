@@ -1,6 +1,6 @@
 #pragma once
 // Camerica boards: the BF909x latch (71) and the Quattro multicart (232).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

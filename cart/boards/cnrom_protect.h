@@ -1,7 +1,7 @@
 #pragma once
 // Board 185: CNROM whose CHR ROM answers only while its copy-protection check is met. `latch`
 // holds the written value, `ppu_data_reads` counts $2007 reads for submapper 0.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 

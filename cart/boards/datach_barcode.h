@@ -3,8 +3,8 @@
 // of light and dark modules, which the game samples through bit 3 of its $6000-$7FFF port.
 #include <span>
 
-#include "core/field_table.h"
-#include "core/types.h"
+#include "base/field_table.h"
+#include "base/types.h"
 
 namespace tw {
 

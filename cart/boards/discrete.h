@@ -1,6 +1,6 @@
 #pragma once
 // The discrete-logic boards: one latch at $8000-$FFFF that selects PRG and CHR banks.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

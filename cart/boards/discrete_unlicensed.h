@@ -1,7 +1,7 @@
 #pragma once
 // Latch boards of the unlicensed makers: Color Dreams (11, 144), NINA-003/006 (79), Sachen
 // (146, 148), HES (113), J87 (87), Crazy Climber (180) and Caltron 6-in-1 (41).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Irem latch boards: TAM-S1 (97), whose latch switches the 16 KiB bank at $C000 below a
 // fixed last bank, and LROG017 (77), with 2 KiB of CHR ROM beside 6 KiB of CHR RAM.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

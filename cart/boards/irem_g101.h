@@ -2,7 +2,7 @@
 // Irem G-101 (board 32) and H3001 (board 65): two 8 KiB PRG registers with the fixed
 // second-last bank swappable between $8000 and $C000, eight 1 KiB CHR banks; the H3001 adds a
 // 16-bit down counter clocked by every CPU cycle.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Jaleco SS88006 (board 18): 8 KiB PRG and 1 KiB CHR banks written a nibble at a time, a RAM
 // control and a down counter of 4, 8, 12 or 16 bits clocked by every CPU cycle.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

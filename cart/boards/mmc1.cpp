@@ -2,7 +2,7 @@
 
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // MMC1 (boards 1 and 155): a serial port of five one-bit writes into four registers, and the
 // SxROM wirings that take extra PRG and work RAM address lines from the CHR registers.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 // fetches the pattern rows of tiles $FD and $FE.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // MMC3 (board 4) and its wirings TxSROM (118: CHR register bit 7 drives CIRAM A10) and TQROM
 // (119: CHR register bit 6 selects 8 KiB of CHR RAM beside the CHR ROM). The IRQ counter is the
 // shared PPU A12 counter.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 

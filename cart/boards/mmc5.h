@@ -4,7 +4,7 @@
 // fill mode, a vertical split, a scanline IRQ found by watching the PPU's fetches, a multiplier,
 // the MMC5A timer and the PCM channel's registers. The pulse channels and the sound output are
 // cart/boards/mmc5_audio.h.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,6 +1,6 @@
 #include "cart/boards/mmc5_audio.h"
 
-#include "apu/apu_channels.h"
+#include "base/length_counter.h"
 #include "cart/cartridge.h"
 
 namespace tw {

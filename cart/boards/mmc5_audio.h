@@ -2,7 +2,7 @@
 // The MMC5's sound unit: two pulse channels like the console's own (without sweeps), with length
 // counters and envelopes clocked by a divider of their own, and the 8-bit PCM channel whose
 // register side lives with the board (cart/boards/mmc5.cpp).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

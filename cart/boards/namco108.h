@@ -4,7 +4,7 @@
 // submapper 1 fixes 32 KiB of PRG), Namco 118 with CHR A16 = PPU A12 (88; 154 adds one-screen
 // mirroring from data bit 6), Namco 118 with CHR A15 driving CIRAM A10 (95) and Namco 109 (76:
 // 2 KiB CHR banks, the last 16 KiB fixed).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

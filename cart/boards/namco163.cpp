@@ -5,7 +5,7 @@
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
-#include "core/field_table.h"
+#include "base/field_table.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 // nametable registers that pick nametable RAM or CHR ROM for each quadrant (and for pattern
 // windows), a work RAM write protect, a 15-bit CPU-cycle IRQ counter and the sound RAM port of
 // the sound unit (cart/boards/namco163_audio.h).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

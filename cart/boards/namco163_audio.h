@@ -3,7 +3,7 @@
 // share 128 bytes of sound RAM (the cartridge's internal RAM). One channel is updated every 15
 // CPU cycles, the last active one to channel 7 in turn, and the output holds the level of the
 // channel updated last.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Board 31, the NSF cartridge: eight 4 KiB PRG windows, each its own register at $5000-$5FFF
 // (kept in `reg`).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

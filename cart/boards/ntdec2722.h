@@ -1,7 +1,7 @@
 #pragma once
 // Board 40, NTDEC 2722: fixed 8 KiB banks around one switchable bank at $C000, ROM at
 // $6000-$7FFF, and an IRQ after 4096 CPU cycles (counted in `irq_counter16`).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

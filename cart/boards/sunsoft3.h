@@ -1,7 +1,7 @@
 #pragma once
 // Sunsoft-3 (board 67): four 2 KiB CHR banks, a 16 KiB PRG bank before the fixed last one,
 // mirroring, and a 16-bit CPU-cycle down counter that raises IRQ and stops when it wraps.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Sunsoft-4 (board 68): four 2 KiB CHR banks, a 16 KiB PRG bank before the fixed last one, a work
 // RAM enable, and nametables that can come from two 1 KiB CHR ROM pages instead of nametable RAM.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

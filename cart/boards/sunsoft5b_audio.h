@@ -1,7 +1,7 @@
 #pragma once
 // The Sunsoft 5B's sound unit (an AY-3-8910 relative): three square channels, one noise source
 // and one envelope, reached through the FME-7's $C000 address and $E000 data ports.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

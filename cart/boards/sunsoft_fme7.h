@@ -5,7 +5,7 @@
 // unit's address and data ports (cart/boards/sunsoft5b_audio.h).
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

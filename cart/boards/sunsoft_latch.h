@@ -3,7 +3,7 @@
 // PRG fixed) and Sunsoft-2 on the Sunsoft-3 board (89: PRG, CHR and one-screen mirroring) or on
 // the Sunsoft-3R board (93: PRG and a CHR RAM enable), whose latch shares the data bus with the
 // ROM.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // Taito TC0190 (board 33) and TC0690 (board 48): two 8 KiB PRG banks, two 2 KiB and four 1 KiB
 // CHR banks; the TC0690 adds the PPU A12 scanline counter with an inverted latch and an IRQ that
 // comes 22 CPU cycles after the counter reaches 0.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

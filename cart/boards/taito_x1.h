@@ -2,7 +2,7 @@
 // Taito X1-005 (boards 80 and 207) and X1-017 (boards 82 and 552): registers at $7EF0-$7EFF for
 // two 2 KiB and four 1 KiB CHR banks and three 8 KiB PRG banks, and on-chip work RAM that
 // answers only while its enable registers hold their unlock values.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 // Tengen RAMBO-1 (board 64) and its 800037 wiring (board 158, CHR A17 drives CIRAM A10): an
 // MMC3-like bank register file of sixteen registers with a 1 KiB CHR mode, and an IRQ counter
 // clocked by PPU A12 or by every fourth CPU cycle.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

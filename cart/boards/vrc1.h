@@ -1,7 +1,7 @@
 #pragma once
 // Konami VRC1 (board 75): three switchable 8 KiB PRG banks and two 4 KiB CHR banks whose fifth
 // bit sits in the mirroring register.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 // The boards differ in which CPU address lines reach the chip's two register-select pins; the
 // submapper names the wiring, and submapper 0 (not given) answers to both candidate pairs.
 // Board 22, and 23 or 25 on submapper 3, are VRC2.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

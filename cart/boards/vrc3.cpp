@@ -3,7 +3,7 @@
 #include "cart/boards/vrc_irq.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/machine.h"
+#include "base/console.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Konami VRC3 (board 73): one switchable 16 KiB PRG bank and a 16-bit (or 8-bit) CPU-cycle IRQ
 // counter that counts up and reloads on overflow.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

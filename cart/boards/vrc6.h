@@ -3,7 +3,7 @@
 // banks, CHR banking in 1 and 2 KiB modes, nametables chosen by CHR registers (from nametable
 // RAM or from CHR memory) and the prescaled IRQ counter. The sound unit is
 // cart/boards/vrc6_audio.h.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

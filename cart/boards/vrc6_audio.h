@@ -4,7 +4,7 @@
 // or shortens their periods.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

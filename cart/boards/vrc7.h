@@ -3,7 +3,7 @@
 // work RAM enable in one control register, and the prescaled IRQ counter. Each register page has
 // two registers told apart by A3 (submapper 1), A4 (submapper 2) or either line (otherwise). The
 // FM sound unit is cart/boards/vrc7_audio.h.
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -6,7 +6,7 @@
 #include "cart/boards/vrc7_fm.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
-#include "core/field_table.h"
+#include "base/field_table.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 // the sound reset bit of $E000.
 #include <cstdio>
 
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

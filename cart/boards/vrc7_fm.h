@@ -8,8 +8,8 @@
 // register file saved with the cartridge is the one the core plays from.
 #include <span>
 
-#include "core/field_table.h"
-#include "core/types.h"
+#include "base/field_table.h"
+#include "base/types.h"
 
 namespace tw {
 

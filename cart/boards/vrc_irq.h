@@ -1,7 +1,7 @@
 #pragma once
 // The IRQ registers of the Konami VRC4, VRC6 and VRC7 (and the acknowledge that VRC3 shares). The
 // prescaled counter they load runs once per CPU cycle in the framework (vrc_irq_cpu_cycle).
-#include "core/types.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "diagnostics/session_log.h"
-#include "run/startup.h"
+#include "app/startup.h"
 
 namespace tw {
 const bool diagnostics_switched_on = true;

@@ -11,7 +11,7 @@
 #include "apu/apu.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "native/native_code.h"
 #include "ppu/ppu_state.h"
 #include "run/frame_loop.h"

@@ -7,11 +7,11 @@
 
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "core/sha_digests.h"
+#include "base/sha_digests.h"
 #include "frontend/launcher_verify.h"
 #include "native/build_record.h"
 #include "run/image_file.h"
-#include "run/startup.h"
+#include "app/startup.h"
 
 namespace tw {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "frontend/input_holds.h"
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
@@ -23,7 +23,7 @@
 #include "persist/battery_save.h"
 #include "run/headless.h"
 #include "run/options.h"
-#include "run/window_run.h"
+#include "app/window_run.h"
 #include "tests/test_support.h"
 #include "tests/testrom_runner.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/machine.h"
-#include "frontend/presentation.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window.h"
 #include "frontend/window_presentation.h"

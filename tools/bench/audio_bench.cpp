@@ -9,7 +9,7 @@
 #include "apu/audio_output.h"
 #include "cart/boards/vrc7_fm.h"
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "run/frame_loop.h"
 #include "tools/bench/bench_image.h"
 

@@ -11,7 +11,7 @@
 
 #include "apu/audio_output.h"
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
 #include "run/run_ahead.h"

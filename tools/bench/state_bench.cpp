@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cart/cart_image.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
 #include "tools/bench/bench_image.h"

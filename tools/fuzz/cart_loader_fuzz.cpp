@@ -20,8 +20,8 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "core/hashes.h"
-#include "core/machine.h"
+#include "base/hashes.h"
+#include "machine/machine.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "core/machine.h"
+#include "machine/machine.h"
 #include "persist/battery_save.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"

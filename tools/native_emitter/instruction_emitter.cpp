@@ -1,6 +1,6 @@
 #include "tools/native_emitter/instruction_emitter.h"
 
-#include "core/instruction_forms.h"
+#include "machine/instruction_forms.h"
 #include "tools/native_emitter/emit_text.h"
 
 namespace tw {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string_view>
 
-#include "core/hashes.h"
+#include "base/hashes.h"
 #include "native/capture_log.h"
 #include "native/instruction_length.h"
 #include "native/log_file.h"

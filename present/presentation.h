@@ -1,0 +1,42 @@
+#pragma once
+// The presented picture: the console frame at the stock width, or centred between black bars
+// at a wider width. The window, screenshots and headless captures all take it from here.
+#include "base/types.h"
+
+namespace tw {
+
+enum ViewMode : int { kViewStock = 0, kView16x9, kView21x9, kView32x9, kViewFit };
+
+struct PresentationCounters {
+  u64 composed;     // always 0: wide pictures are only ever pillarboxed
+  u64 pillarboxed;  // wide pictures built by centring
+  u64 native;       // stock-width pictures handed out
+};
+
+struct Picture {
+  const u32* pixels;  // ARGB rows of `width` words
+  int width;
+  int height;
+};
+
+// Numbers above the last mode are ignored.
+void set_view_mode(int mode);
+// The drawable's size, which the fit mode follows.
+void set_drawable_size(int width, int height);
+// Once the game window exists, width changes wait for apply_pending_width, called after each
+// presentation, so that no window frame is drawn with a width that changed halfway.
+void set_window_ready(bool ready);
+void apply_pending_width();
+// "stock", "4:3", "off", "0", "16:9", "21:9", "32:9", "fit", "adaptive", "auto" in any case, with
+// '-', '_' or 'x' for ':'; false for anything else.
+bool parse_view_mode(const char* text, int& mode);
+int view_mode();
+int presented_width();
+int native_x0();
+const char* view_mode_name(int mode);
+// Counts one more emulated frame: the next request composes a new picture.
+void presentation_frame_ended();
+Picture picture();
+const PresentationCounters& presentation_counters();
+
+}  // namespace tw

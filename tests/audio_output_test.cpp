@@ -235,7 +235,7 @@ TEST(AudioWav, AudioLineNamesTheStageOfTheConsoleKind) {
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_NE(result.out.find(c.audio_line), std::string::npos) << result.out;
     const std::string wav = read_text_file(path);
-    EXPECT_EQ(wav.size(), 44u);
+    ASSERT_EQ(wav.size(), 44u);
     EXPECT_EQ(le32(wav, 40), 0u);
   }
 }

@@ -510,6 +510,9 @@ TEST(LoadCartridge, RefusalsSayWhyWhenThereIsMoreToSay) {
 
 // Memory that cannot be had is a refusal with its reason, and the loaded cartridge stays.
 TEST(LoadCartridge, AllocationFailureIsARefusal) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own mappings do not survive a tight address-space limit";
+#endif
   const std::vector<u8> small = build({.mapper = 2, .chr = 0, .salt = 3});
   ASSERT_TRUE(load_cartridge(small.data(), small.size(), {}));
   const u32 hash = prg_rom_hash();

@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <new>
 
-#include "diagnostics/session_log.h"
 #include "app/startup.h"
+#include "diagnostics/session_log.h"
 
 // Failures are return values everywhere below; the one failure that can still surface as an
 // exception is memory running out in an allocation deep inside a library call.

@@ -4,30 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "app/window_run.h"
+#include "base/event_ring.h"
 #include "cart/boards/datach_barcode.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "machine/machine.h"
 #include "diagnostics/session_log.h"
 #include "fds/disk_save.h"
 #include "frontend/launcher_stage.h"
 #include "frontend/message_box.h"
-#include "present/presentation.h"
+#include "machine/machine.h"
 #include "mods/hook_sites.h"
 #include "mods/mod_plugins.h"
 #include "native/native_code.h"
 #include "persist/battery_save.h"
 #include "ppu/ppu.h"
+#include "present/presentation.h"
 #include "run/build_options.h"
 #include "run/disk_startup.h"
-#include "base/event_ring.h"
 #include "run/frame_loop.h"
 #include "run/headless.h"
 #include "run/image_file.h"
 #include "run/options.h"
 #include "run/output_paths.h"
 #include "run/state_host.h"
-#include "app/window_run.h"
 
 namespace tw {
 
@@ -71,14 +71,12 @@ int load_image(const Options& options) {
 
 int check_image_against_build(const Options& options) {
   switch (check_build(options.region == kPal)) {
-    case BuildCheck::matches:
-      return -1;
+    case BuildCheck::matches: return -1;
     case BuildCheck::metadata_differs:
       return refuse_start(options,
                           "The ROM cartridge metadata differs from this build. Select the matching original ROM in "
                           "the launcher.");
-    case BuildCheck::prg_differs:
-      break;
+    case BuildCheck::prg_differs: break;
   }
   return refuse_start(options,
                       "The selected ROM's program data differs from this build. Select the matching original ROM in "

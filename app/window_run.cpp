@@ -4,16 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "base/plain_file.h"
 #include "cart/cartridge.h"
-#include "machine/machine.h"
 #include "fds/disk_save.h"
 #include "fds/fds_hle.h"
 #include "frontend/settings_file.h"
 #include "frontend/tcp_server.h"
 #include "frontend/window.h"
+#include "machine/machine.h"
 #include "native/build_record.h"
 #include "persist/battery_save.h"
-#include "base/plain_file.h"
 #include "run/disk_schedule.h"
 #include "run/input_script.h"
 #include "run/reset_schedule.h"

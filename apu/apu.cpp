@@ -7,10 +7,10 @@
 #include "apu/apu_channels.h"
 #include "apu/apu_dmc.h"
 #include "apu/audio_output.h"
-#include "cart/mapper.h"
+#include "base/console.h"
 #include "base/field_table.h"
 #include "base/hashes.h"
-#include "base/console.h"
+#include "cart/mapper.h"
 
 namespace tw {
 
@@ -108,7 +108,7 @@ constexpr u32 kNoiseImageOffset = 122;
 struct FrameSchedule {
   u16 quarter1, half2, quarter3;
   u16 irq_first, irq_last_clock, four_step_end;  // four-step mode
-  u16 five_step_clock, five_step_end;           // five-step mode
+  u16 five_step_clock, five_step_end;            // five-step mode
 };
 constexpr FrameSchedule kNtscSchedule{7456, 14912, 22370, 29827, 29828, 29829, 37280, 37281};
 constexpr FrameSchedule kPalSchedule{8312, 16626, 24938, 33251, 33252, 33253, 41564, 41565};
@@ -120,8 +120,7 @@ void clock_controller_ports() {
     apu.shift_delay[0] = apu.shift_delay[1] = 0;
   } else {
     for (int port = 0; port < 2; ++port) {
-      if (apu.shift_delay[port] != 0 && --apu.shift_delay[port] == 0)
-        apu.shift[port] = u8(apu.shift[port] << 1 | 1);
+      if (apu.shift_delay[port] != 0 && --apu.shift_delay[port] == 0) apu.shift[port] = u8(apu.shift[port] << 1 | 1);
     }
   }
   if (apu.put) return;
@@ -159,8 +158,10 @@ void four_step_events(const FrameSchedule& s, u16 c) {
 }
 
 void five_step_events(const FrameSchedule& s, u16 c) {
-  if (c == s.five_step_clock) clock_quarter_and_half();
-  else if (c == s.five_step_end) apu.counter = 0;
+  if (c == s.five_step_clock)
+    clock_quarter_and_half();
+  else if (c == s.five_step_end)
+    apu.counter = 0;
 }
 
 // A $4017 write restarts the count a few cycles later.
@@ -169,10 +170,14 @@ void clock_frame_counter() {
   if (apu.reset_delay >= 0 && --apu.reset_delay < 0) c = 0;
   apu.counter = u16(c + 1);
   const FrameSchedule& s = region.region == kPal ? kPalSchedule : kNtscSchedule;
-  if (c == s.quarter1 || c == s.quarter3) apu.quarter = 1;
-  else if (c == s.half2) clock_quarter_and_half();
-  else if (apu.five_step) five_step_events(s, c);
-  else four_step_events(s, c);
+  if (c == s.quarter1 || c == s.quarter3)
+    apu.quarter = 1;
+  else if (c == s.half2)
+    clock_quarter_and_half();
+  else if (apu.five_step)
+    five_step_events(s, c);
+  else
+    four_step_events(s, c);
 }
 
 void mix_channel_levels() {
@@ -307,24 +312,18 @@ void apu_write(u16 address, u8 value) {
     return;
   }
   switch (address) {
-    case 0x4010: case 0x4011: case 0x4012: case 0x4013:
-      write_dmc_register(address, value);
-      break;
-    case 0x4015:
-      write_status(value);
-      break;
-    case 0x4017:
-      write_frame_counter(value);
-      break;
-    case 0x4014:
-      start_oam_dma(value);
-      break;
+    case 0x4010:
+    case 0x4011:
+    case 0x4012:
+    case 0x4013: write_dmc_register(address, value); break;
+    case 0x4015: write_status(value); break;
+    case 0x4017: write_frame_counter(value); break;
+    case 0x4014: start_oam_dma(value); break;
     case 0x4016:
       apu.strobe = value & 1;
       if (!apu.strobe) apu.strobed = 0;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -31,20 +31,15 @@ void request_length_reload(int unit, u8 value) {
 void write_pulse_register(int channel, int index, u8 value) {
   PulseChannel& p = apu.pulse[channel];
   switch (index) {
-    case 1:
-      p.sweep_reload = 1;
-      break;
-    case 2:
-      p.period = u16((p.period & 0x700) | value);
-      break;
+    case 1: p.sweep_reload = 1; break;
+    case 2: p.period = u16((p.period & 0x700) | value); break;
     case 3:
       request_length_reload(channel, value);
       p.period = u16((p.period & 0xFF) | (value & 7) << 8);
       p.step = 0;
       p.env_start = 1;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -61,8 +56,10 @@ void clock_envelope(Channel& c, u8 control) {
     return;
   }
   c.env_divider = control & 15;
-  if (c.env_decay > 0) --c.env_decay;
-  else if (control & 0x20) c.env_decay = 15;
+  if (c.env_decay > 0)
+    --c.env_decay;
+  else if (control & 0x20)
+    c.env_decay = 15;
 }
 
 u8 envelope_volume(u8 control, u8 decay) { return control & 0x10 ? control & 15 : decay; }
@@ -70,8 +67,10 @@ u8 envelope_volume(u8 control, u8 decay) { return control & 0x10 ? control & 15 
 void clock_linear_counter() {
   TriangleChannel& t = apu.triangle;
   const u8 control = apu.reg[kTriangleControl];
-  if (t.linear_reload) t.linear = control & 0x7F;
-  else if (t.linear > 0) --t.linear;
+  if (t.linear_reload)
+    t.linear = control & 0x7F;
+  else if (t.linear > 0)
+    --t.linear;
   if (!(control & 0x80)) t.linear_reload = 0;
 }
 
@@ -117,8 +116,10 @@ void clock_length_unit(int unit, bool half) {
       pending = 0;
     }
   }
-  if (!length_byte(unit, kLenEnabled)) counter = 0;
-  else if (counter != 0 && !reloaded && !length_byte(unit, kLenHalt)) --counter;
+  if (!length_byte(unit, kLenEnabled))
+    counter = 0;
+  else if (counter != 0 && !reloaded && !length_byte(unit, kLenHalt))
+    --counter;
 }
 
 void take_halt_flags() {
@@ -176,23 +177,18 @@ void write_tone_register(u16 address, u8 value) {
     return;
   }
   switch (index) {
-    case 0xA:
-      apu.triangle.period = u16((apu.triangle.period & 0x700) | value);
-      break;
+    case 0xA: apu.triangle.period = u16((apu.triangle.period & 0x700) | value); break;
     case 0xB:
       request_length_reload(kLengthTriangle, value);
       apu.triangle.linear_reload = 1;
       apu.triangle.period = u16((apu.triangle.period & 0xFF) | (value & 7) << 8);
       break;
-    case 0xE:
-      apu.noise.period = (region.region == kPal ? kNoisePeriodsPal : kNoisePeriodsNtsc)[value & 15];
-      break;
+    case 0xE: apu.noise.period = (region.region == kPal ? kNoisePeriodsPal : kNoisePeriodsNtsc)[value & 15]; break;
     case 0xF:
       request_length_reload(kLengthNoise, value);
       apu.noise.env_start = 1;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

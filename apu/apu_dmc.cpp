@@ -66,17 +66,10 @@ void write_dmc_register(u16 address, u8 value) {
       apu.dmc_rate = (region.region == kPal ? kDmcRatesPal : kDmcRatesNtsc)[value & 15];
       if (!apu.dmc_irq_enable) apu.dmc_irq = 0;
       break;
-    case 0x4011:
-      apu.dmc_level = value & 0x7F;
-      break;
-    case 0x4012:
-      apu.dmc_sample_addr = u16(0xC000 + 64 * value);
-      break;
-    case 0x4013:
-      apu.dmc_sample_len = u16(16 * value + 1);
-      break;
-    default:
-      break;
+    case 0x4011: apu.dmc_level = value & 0x7F; break;
+    case 0x4012: apu.dmc_sample_addr = u16(0xC000 + 64 * value); break;
+    case 0x4013: apu.dmc_sample_len = u16(16 * value + 1); break;
+    default: break;
   }
 }
 

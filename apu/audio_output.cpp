@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <numbers>
 
+#include "base/console.h"
 #include "cart/board_table.h"
 #include "cart/cartridge.h"
-#include "base/console.h"
 
 namespace tw {
 
@@ -31,9 +31,7 @@ double low_pass_alpha(double hz, double dt) { return dt / (rc_of(hz) + dt); }
 
 // Famicom boards with sound of their own, and the disk system, were built around the Famicom's
 // output path.
-bool board_prefers_famicom_stage() {
-  return cart.is_disk || board_has(kFamicomAudioStage);
-}
+bool board_prefers_famicom_stage() { return cart.is_disk || board_has(kFamicomAudioStage); }
 
 bool famicom_stage_chosen() {
   switch (console_kind) {

@@ -64,8 +64,7 @@ void remove_stale_temporaries(const std::string& path) {
     unsigned long pid = 0;
     unsigned attempt = 0;
     char rest = 0;
-    if (std::sscanf(entry->d_name + prefix.size(), "%lu-%u%c", &pid, &attempt, &rest) != 2 || is_running(pid))
-      continue;
+    if (std::sscanf(entry->d_name + prefix.size(), "%lu-%u%c", &pid, &attempt, &rest) != 2 || is_running(pid)) continue;
     ::unlinkat(::dirfd(dir), entry->d_name, 0);
   }
   ::closedir(dir);

@@ -20,8 +20,6 @@ constexpr RegionConstants kPalConstants{16, 5, 1662607.03125, 0.0199972088263114
 
 }  // namespace
 
-const RegionConstants& region_constants() {
-  return region.region == kPal ? kPalConstants : kNtscConstants;
-}
+const RegionConstants& region_constants() { return region.region == kPal ? kPalConstants : kNtscConstants; }
 
 }  // namespace tw

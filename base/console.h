@@ -32,11 +32,11 @@ struct ExtraScanlineRecord {
 };
 
 struct FrameControl {
-  u8 frame_end;    // the PPU reached scanline 241 dot 1
-  u8 boundary;     // the mid-frame hook line was reached
-  u8 stop;         // the step loop must return to the frame loop
-  u32 halt_cycles; // DMA halt cycles inserted in the current bus cycle
-  u32 frames;      // frames completed since power-on
+  u8 frame_end;     // the PPU reached scanline 241 dot 1
+  u8 boundary;      // the mid-frame hook line was reached
+  u8 stop;          // the step loop must return to the frame loop
+  u32 halt_cycles;  // DMA halt cycles inserted in the current bus cycle
+  u32 frames;       // frames completed since power-on
 };
 
 struct CpuRegisters {
@@ -48,8 +48,8 @@ struct CpuRegisters {
 };
 
 struct ZapperRecord {
-  u8 port;  // 0 none, 1 or 2
-  i16 x, y; // aim; -1 both when off screen
+  u8 port;   // 0 none, 1 or 2
+  i16 x, y;  // aim; -1 both when off screen
   u8 trigger;
   u64 dot_clock;    // PPU dots counted while a Zapper is attached
   u64 light_until;  // dot-clock value until which light is sensed

@@ -18,11 +18,11 @@ std::string ring_exit_path;
 bool ring_muted = false;
 
 const char* const kKindNames[kRingKindCount] = {
-    "none",        "fds.read",   "fds.write",   "fds.irq",     "fds.ack",      "fds.byte",    "fds.motor",
-    "fds.rewind",  "fds.ready",  "fds.end",     "fds.side",    "fds.crc",      "fds.wrun",    "fds.wblock",
-    "fds.save",    "fds.load",   "view.valid",  "view.reject", "view.invalid", "view.exit",   "ram.interp",
-    "view.frame",  "fds.env",    "fds.audio",   "fds.idreq",   "fds.idbytes",  "fds.span",    "fds.hle",
-    "mod.hook",    "mod.call",   "mod.fail",    "state",       "video",
+    "none",       "fds.read",  "fds.write",  "fds.irq",     "fds.ack",      "fds.byte",  "fds.motor",
+    "fds.rewind", "fds.ready", "fds.end",    "fds.side",    "fds.crc",      "fds.wrun",  "fds.wblock",
+    "fds.save",   "fds.load",  "view.valid", "view.reject", "view.invalid", "view.exit", "ram.interp",
+    "view.frame", "fds.env",   "fds.audio",  "fds.idreq",   "fds.idbytes",  "fds.span",  "fds.hle",
+    "mod.hook",   "mod.call",  "mod.fail",   "state",       "video",
 };
 
 // Kinds whose c is a third detail rather than a repeat count.
@@ -66,9 +66,7 @@ void print_detail(std::FILE* out, const RingRecord& r) {
       std::fprintf(out, "%s", a == 1 ? " (power-on)" : a == 2 ? " (hle)" : "");
       break;
     case kRingFdsCrc: std::fprintf(out, "%s acc=%04X", a ? "bad" : "good", b & 0xFFFF); break;
-    case kRingFdsWrun:
-      std::fprintf(out, "side=%u from=%u stored=%u changed=%u", b >> 24, b & 0xFFFFFF, c, a);
-      break;
+    case kRingFdsWrun: std::fprintf(out, "side=%u from=%u stored=%u changed=%u", b >> 24, b & 0xFFFFFF, c, a); break;
     case kRingFdsWblock: std::fprintf(out, "side=%u code=%u mark=%u length=%u", a >> 8, a & 0xFF, b, c); break;
     case kRingFdsSave:
       std::fprintf(out, "%s (%s) sides=%u bytes=%u", a & 1 ? "saved" : "FAILED",
@@ -111,16 +109,12 @@ void print_detail(std::FILE* out, const RingRecord& r) {
         default: std::fprintf(out, "code=%u value=%u length=%u", a, b, c); break;
       }
       break;
-    case kRingModHook:
-      std::fprintf(out, "site=%u pc=%04X fired=%u handled=%u", b & 0xFFFF, a, c, b >> 16);
-      break;
+    case kRingModHook: std::fprintf(out, "site=%u pc=%04X fired=%u handled=%u", b & 0xFFFF, a, c, b >> 16); break;
     case kRingModCall: std::fprintf(out, "routine=%04X calls=%u instructions=%u", a, b, c); break;
     case kRingModFail:
       std::fprintf(out, "routine=%04X %s instructions=%u", a, pick(b, {"?", "budget", "stack", "jam"}), c);
       break;
-    case kRingState:
-      std::fprintf(out, "%s frame=%u bytes=%u", pick(a, {"save", "load", "refused"}), b, c);
-      break;
+    case kRingState: std::fprintf(out, "%s frame=%u bytes=%u", pick(a, {"save", "load", "refused"}), b, c); break;
     case kRingVideo: std::fprintf(out, "width=%u mode=%u drawable=%u", a, b, c); break;
     default: std::fprintf(out, "addr=%04X value=%08X", a, b); break;
   }

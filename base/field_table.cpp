@@ -23,8 +23,7 @@ u64 field_value(const Field& f, const void* record, u32 i) {
   return v;
 }
 
-void write_field_lines(std::FILE* out, const char* prefix, std::span<const Field> fields,
-                       const void* record) {
+void write_field_lines(std::FILE* out, const char* prefix, std::span<const Field> fields, const void* record) {
   for (const Field& f : fields) {
     if (f.text == FieldText::none) continue;
     if (f.text == FieldText::bytes) {

@@ -19,9 +19,7 @@ u64 horner_sum(const T* p, size_t count, u64 b) {
 
 }  // namespace
 
-u64 horner_bytes(const void* data, size_t length, u64 b) {
-  return horner_sum(static_cast<const u8*>(data), length, b);
-}
+u64 horner_bytes(const void* data, size_t length, u64 b) { return horner_sum(static_cast<const u8*>(data), length, b); }
 
 u64 horner_words(const u16* data, size_t count, u64 b) { return horner_sum(data, count, b); }
 

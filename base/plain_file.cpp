@@ -75,8 +75,8 @@ std::FILE* open_output_file(const char* path, bool binary) {
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   const int flags = ::fcntl(fd, F_GETFL);
-  std::FILE* file = flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr
-                                                                               : ::fdopen(fd, binary ? "wb" : "w");
+  std::FILE* file =
+      flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, binary ? "wb" : "w");
   if (!file) ::close(fd);
   return file;
 }

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <span>
 
-#include "cart/cartridge.h"
 #include "base/types.h"
+#include "cart/cartridge.h"
 
 namespace tw {
 
@@ -46,21 +46,21 @@ struct BoardFamily {
 
 // Traits of a board.
 enum BoardFlag : u32 {
-  kWatchesPpuBus = 1u << 0,             // its PPU-bus hook runs after every dot
-  kCpuCycleHook = 1u << 1,              // its per-cycle hook runs every CPU cycle
-  kNoCycleHookOnSubmapper3 = 1u << 2,   // submapper 3 is the VRC2 wiring: no IRQ counter
-  kMmc3A12Counter = 1u << 3,            // the PPU A12 counter with the MMC3 reload rule
-  kFamicomAudioStage = 1u << 4,         // built around the Famicom's output path
-  kExtraScanlines = 1u << 5,            // may run with added blank scanlines (--extra-scanlines)
-  kDrivesCiramA10 = 1u << 6,            // picks the nametable RAM page itself
-  kHearsLowRegisters = 1u << 7,         // also hears CPU writes below $4020
-  kEepromForWorkRam = 1u << 8,          // an EEPROM stands where work RAM would be
-  kFlatWorkRam = 1u << 9,               // work RAM from $6000 up, unbanked and always on
+  kWatchesPpuBus = 1u << 0,            // its PPU-bus hook runs after every dot
+  kCpuCycleHook = 1u << 1,             // its per-cycle hook runs every CPU cycle
+  kNoCycleHookOnSubmapper3 = 1u << 2,  // submapper 3 is the VRC2 wiring: no IRQ counter
+  kMmc3A12Counter = 1u << 3,           // the PPU A12 counter with the MMC3 reload rule
+  kFamicomAudioStage = 1u << 4,        // built around the Famicom's output path
+  kExtraScanlines = 1u << 5,           // may run with added blank scanlines (--extra-scanlines)
+  kDrivesCiramA10 = 1u << 6,           // picks the nametable RAM page itself
+  kHearsLowRegisters = 1u << 7,        // also hears CPU writes below $4020
+  kEepromForWorkRam = 1u << 8,         // an EEPROM stands where work RAM would be
+  kFlatWorkRam = 1u << 9,              // work RAM from $6000 up, unbanked and always on
   kHashPatternLatch = 1u << 10,
   kHashVrcFields = 1u << 11,
   kDumpVrcFields = 1u << 12,
   kHashEeproms = 1u << 13,
-  kFmSoundCore = 1u << 14,              // its FM core's state rides in save states of its own
+  kFmSoundCore = 1u << 14,  // its FM core's state rides in save states of its own
 };
 
 // What the battery save file holds.

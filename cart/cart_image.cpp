@@ -6,9 +6,9 @@
 #include <new>
 #include <utility>
 
+#include "base/hashes.h"
 #include "cart/board_table.h"
 #include "cart/mapper.h"
-#include "base/hashes.h"
 
 namespace tw {
 
@@ -58,15 +58,27 @@ bool parse_nes2_sizes(const u8* b, CartridgeHeader& h) {
 // work RAM, so 0 still means one 8 KiB chip.
 bool ines_board_has_work_ram(const CartridgeHeader& h) {
   switch (h.mapper) {
-    case 1: case 4: case 5: case 10: case 21: case 23: case 24: case 25: case 26: case 68: case 69:
-    case 73: case 85: case 118: case 155:
-      return true;
-    case 18: case 19: case 210: case 206:
-      return h.battery;
-    case 34:
-      return h.chr_rom_size > 8 * KiB;
-    default:
-      return false;
+    case 1:
+    case 4:
+    case 5:
+    case 10:
+    case 21:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 68:
+    case 69:
+    case 73:
+    case 85:
+    case 118:
+    case 155: return true;
+    case 18:
+    case 19:
+    case 210:
+    case 206: return h.battery;
+    case 34: return h.chr_rom_size > 8 * KiB;
+    default: return false;
   }
 }
 
@@ -98,7 +110,8 @@ void apply_ines_board_overrides(CartridgeHeader& h) {
     case 153: set_prg_ram(h, 0, 8 * KiB); break;
     case 159: set_prg_ram(h, 0, 128); break;
     case 16: set_prg_ram(h, 0, h.battery ? 256 : 0); break;
-    case 80: case 207: set_prg_ram_by_battery(h, 128); break;
+    case 80:
+    case 207: set_prg_ram_by_battery(h, 128); break;
     case 82: set_prg_ram_by_battery(h, 5120); break;
     case 210:
       if (!h.battery) set_prg_ram(h, 0, 0);
@@ -124,12 +137,10 @@ void parse_ines_sizes(const u8* b, CartridgeHeader& h) {
 
 // ---- Identification ----------------------------------------------------------------------------
 
-bool row_names_mapper(const CartDbRow& row, u16 mapper) {
-  return row.mapper == mapper || row.alt_mapper == mapper;
-}
+bool row_names_mapper(const CartDbRow& row, u16 mapper) { return row.mapper == mapper || row.alt_mapper == mapper; }
 
-const CartDbRow* find_size_repair_row(std::span<const CartDbRow> database, u32 crc,
-                                      const CartridgeHeader& h, u64 body) {
+const CartDbRow* find_size_repair_row(std::span<const CartDbRow> database, u32 crc, const CartridgeHeader& h,
+                                      u64 body) {
   for (const CartDbRow& row : database) {
     if (row.crc != crc || row.prg_rom != h.prg_rom_size) continue;
     if (row.chr_rom == 0 || h.chr_rom_size == 0) continue;
@@ -140,8 +151,7 @@ const CartDbRow* find_size_repair_row(std::span<const CartDbRow> database, u32 c
 }
 
 // A dump whose file length disagrees with its header: a known dump of that length fixes it.
-void repair_sizes(const u8* data, size_t length, CartridgeHeader& h,
-                  std::span<const CartDbRow> database) {
+void repair_sizes(const u8* data, size_t length, CartridgeHeader& h, std::span<const CartDbRow> database) {
   if (h.nes2 || h.trainer) return;
   const u64 body = length - kHeaderSize;
   if (body == u64(h.prg_rom_size) + h.chr_rom_size) return;
@@ -190,7 +200,10 @@ void apply_defaults_without_row(CartridgeHeader& h) {
 void keep_stated_prg_ram(const CartridgeHeader& parsed, u8 byte8, CartridgeHeader& h) {
   if (parsed.nes2 || byte8 == 0) return;
   switch (parsed.mapper) {
-    case 1: case 2: case 4: case 155:
+    case 1:
+    case 2:
+    case 4:
+    case 155:
       set_prg_ram(h, parsed.prg_ram_size, parsed.prg_nvram_size);
       h.battery = h.prg_nvram_size != 0;
       break;
@@ -211,14 +224,15 @@ Memory memory_of(const CartridgeHeader& h) {
 
 bool mmc1_supported(const CartridgeHeader& h) {
   const Memory m = memory_of(h);
-  if (h.four_screen || m.prg > 512 * KiB || m.chr_total > 128 * KiB || m.ram_total > 32 * KiB)
-    return false;
+  if (h.four_screen || m.prg > 512 * KiB || m.chr_total > 128 * KiB || m.ram_total > 32 * KiB) return false;
   if (m.prg > 256 * KiB && m.chr_total > 8 * KiB) return false;
-  if (h.nes2 && !(m.ram_total <= 8 * KiB || m.chr_total <= 8 * KiB ||
-                  (m.ram_total == 16 * KiB && m.chr_total <= 64 * KiB)))
+  if (h.nes2 &&
+      !(m.ram_total <= 8 * KiB || m.chr_total <= 8 * KiB || (m.ram_total == 16 * KiB && m.chr_total <= 64 * KiB)))
     return false;
   switch (h.submapper) {
-    case 0: case 3: case 7: return true;
+    case 0:
+    case 3:
+    case 7: return true;
     case 1: return m.prg == 512 * KiB && m.chr_total == 8 * KiB && m.ram_total == 8 * KiB;
     case 2: return m.prg <= 256 * KiB && m.chr_total == 8 * KiB && m.ram_total == 16 * KiB;
     case 4: return m.chr_total == 8 * KiB && m.ram_total == 32 * KiB;
@@ -232,7 +246,12 @@ bool mmc5_supported(const CartridgeHeader& h) {
   if (h.submapper != 0 || h.four_screen || m.prg > MiB || m.chr_total > MiB) return false;
   if (h.prg_ram_size == 0 || h.prg_nvram_size == 0) {
     switch (m.ram_total) {
-      case 0: case 8 * KiB: case 16 * KiB: case 32 * KiB: case 64 * KiB: case 128 * KiB: return true;
+      case 0:
+      case 8 * KiB:
+      case 16 * KiB:
+      case 32 * KiB:
+      case 64 * KiB:
+      case 128 * KiB: return true;
       default: return false;
     }
   }
@@ -246,62 +265,56 @@ bool board_configuration_supported(const CartridgeHeader& h) {
   const Memory m = memory_of(h);
   const u8 sub = h.submapper;
   switch (h.mapper) {
-    case 1: case 155:
-      return mmc1_supported(h);
-    case 2: case 3: case 7: case 21: case 34: case 85:
-      return sub < 3;
-    case 5:
-      return mmc5_supported(h);
+    case 1:
+    case 155: return mmc1_supported(h);
+    case 2:
+    case 3:
+    case 7:
+    case 21:
+    case 34:
+    case 85: return sub < 3;
+    case 5: return mmc5_supported(h);
     case 16:
       return (sub == 0 || sub == 4 || sub == 5) && h.prg_ram_size == 0 &&
-             (h.prg_nvram_size == 0 || (h.prg_nvram_size == 256 && sub != 4)) &&
-             m.prg <= 256 * KiB && m.chr_total <= 256 * KiB;
-    case 18: case 80: case 82: case 207: case 552:
-      return sub == 0 && !h.four_screen && m.ram_total <= 8 * KiB;
+             (h.prg_nvram_size == 0 || (h.prg_nvram_size == 256 && sub != 4)) && m.prg <= 256 * KiB &&
+             m.chr_total <= 256 * KiB;
+    case 18:
+    case 80:
+    case 82:
+    case 207:
+    case 552: return sub == 0 && !h.four_screen && m.ram_total <= 8 * KiB;
     case 19:
-      return sub <= 5 && m.chr_rom != 0 && !h.four_screen && m.ram_total <= 8 * KiB &&
-             (sub != 1 || m.ram_total == 0);
-    case 23: case 25:
-      return sub < 4;
-    case 32:
-      return sub < 2 && !h.four_screen;
-    case 40:
-      return sub == 0 && m.prg == 64 * KiB && m.chr_total <= 8 * KiB && m.ram_total == 0 &&
-             !h.four_screen;
-    case 68:
-      return sub == 0 && !h.four_screen && m.chr_rom != 0 && m.ram_total <= 8 * KiB;
-    case 71: case 206: case 232:
-      return sub < 2;
+      return sub <= 5 && m.chr_rom != 0 && !h.four_screen && m.ram_total <= 8 * KiB && (sub != 1 || m.ram_total == 0);
+    case 23:
+    case 25: return sub < 4;
+    case 32: return sub < 2 && !h.four_screen;
+    case 40: return sub == 0 && m.prg == 64 * KiB && m.chr_total <= 8 * KiB && m.ram_total == 0 && !h.four_screen;
+    case 68: return sub == 0 && !h.four_screen && m.chr_rom != 0 && m.ram_total <= 8 * KiB;
+    case 71:
+    case 206:
+    case 232: return sub < 2;
     case 77:
-      return sub == 0 && h.four_screen && in_range(m.chr_rom, 1, 32 * KiB) &&
-             h.chr_ram_size == 8 * KiB && h.chr_nvram_size == 0 && m.prg <= 512 * KiB;
-    case 78:
-      return (sub == 0 || sub == 1 || sub == 3) && !h.four_screen;
-    case 96:
-      return sub == 0 && m.chr_rom == 0 && h.chr_ram_size == 32 * KiB && m.prg <= 128 * KiB;
-    case 118:
-      return sub == 0 && !h.four_screen;
+      return sub == 0 && h.four_screen && in_range(m.chr_rom, 1, 32 * KiB) && h.chr_ram_size == 8 * KiB &&
+             h.chr_nvram_size == 0 && m.prg <= 512 * KiB;
+    case 78: return (sub == 0 || sub == 1 || sub == 3) && !h.four_screen;
+    case 96: return sub == 0 && m.chr_rom == 0 && h.chr_ram_size == 32 * KiB && m.prg <= 128 * KiB;
+    case 118: return sub == 0 && !h.four_screen;
     case 119:
-      return sub == 0 && !h.four_screen && in_range(m.chr_rom, 1, 64 * KiB) &&
-             h.chr_ram_size == 8 * KiB && h.chr_nvram_size == 0;
+      return sub == 0 && !h.four_screen && in_range(m.chr_rom, 1, 64 * KiB) && h.chr_ram_size == 8 * KiB &&
+             h.chr_nvram_size == 0;
     case 153:
-      return sub == 0 && h.prg_ram_size == 0 && h.prg_nvram_size == 8 * KiB &&
-             h.chr_ram_size == 8 * KiB && m.prg <= 512 * KiB;
+      return sub == 0 && h.prg_ram_size == 0 && h.prg_nvram_size == 8 * KiB && h.chr_ram_size == 8 * KiB &&
+             m.prg <= 512 * KiB;
     case 157:
-      return sub == 0 && h.prg_ram_size == 0 &&
-             (h.prg_nvram_size == 0 || h.prg_nvram_size == 128) && h.chr_ram_size == 8 * KiB &&
-             m.prg <= 256 * KiB;
+      return sub == 0 && h.prg_ram_size == 0 && (h.prg_nvram_size == 0 || h.prg_nvram_size == 128) &&
+             h.chr_ram_size == 8 * KiB && m.prg <= 256 * KiB;
     case 159:
       return sub == 0 && h.prg_ram_size == 0 && h.prg_nvram_size == 128 && m.prg <= 256 * KiB &&
              m.chr_total <= 256 * KiB;
-    case 185:
-      return (sub == 0 || in_range(sub, 4, 7)) && m.chr_rom == 8 * KiB && m.prg <= 32 * KiB &&
-             m.ram_total == 0;
+    case 185: return (sub == 0 || in_range(sub, 4, 7)) && m.chr_rom == 8 * KiB && m.prg <= 32 * KiB && m.ram_total == 0;
     case 210:
-      return (sub == 1 || sub == 2) && m.chr_rom != 0 && !h.four_screen &&
-             m.ram_total <= (sub == 1 ? 8 * KiB : 0);
-    default:
-      return sub == 0;
+      return (sub == 1 || sub == 2) && m.chr_rom != 0 && !h.four_screen && m.ram_total <= (sub == 1 ? 8 * KiB : 0);
+    default: return sub == 0;
   }
 }
 
@@ -393,8 +406,7 @@ void fill_cartridge_state(const CartridgeHeader& h, LoadedMemory&& m) {
     fill_eeprom(cart.eeprom_main, 256);
     if (h.prg_nvram_size) fill_eeprom(cart.eeprom_second, h.prg_nvram_size);
   }
-  if ((h.mapper == 16 || h.mapper == 159) && h.prg_nvram_size)
-    fill_eeprom(cart.eeprom_main, h.prg_nvram_size);
+  if ((h.mapper == 16 || h.mapper == 159) && h.prg_nvram_size) fill_eeprom(cart.eeprom_main, h.prg_nvram_size);
 }
 
 // ---- Build check -------------------------------------------------------------------------------
@@ -436,8 +448,7 @@ bool parse_header(const u8* data, size_t length, CartridgeHeader& header) {
   return true;
 }
 
-bool identify_cartridge(const u8* data, size_t length, CartridgeHeader& header,
-                        std::span<const CartDbRow> database) {
+bool identify_cartridge(const u8* data, size_t length, CartridgeHeader& header, std::span<const CartDbRow> database) {
   CartridgeHeader parsed;
   if (!parse_header(data, length, parsed)) return false;
   if (length < parsed.data_offset) return false;
@@ -485,8 +496,7 @@ bool install_cartridge(const u8* data, const CartridgeHeader& header, std::span<
   return true;
 }
 
-bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database,
-                    std::span<char> error) {
+bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database, std::span<char> error) {
   if (!error.empty()) error[0] = '\0';
   CartridgeHeader h;
   if (!identify_cartridge(data, length, h, database)) return false;
@@ -497,10 +507,10 @@ bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> da
 u32 prg_rom_hash() { return fnv1a32(cart.prg.data(), cart.prg_size); }
 
 u32 metadata_fingerprint(const CartridgeHeader& h, u8 nes2, u8 timing) {
-  const u32 values[] = {h.prg_rom_size, h.chr_rom_size, h.prg_ram_size, h.prg_nvram_size,
-                        h.chr_ram_size, h.chr_nvram_size, h.mapper, h.submapper, nes2,
-                        h.four_screen, h.vertical_mirroring, h.battery, h.trainer, timing,
-                        h.console_type};
+  const u32 values[] = {
+      h.prg_rom_size, h.chr_rom_size, h.prg_ram_size, h.prg_nvram_size, h.chr_ram_size,       h.chr_nvram_size,
+      h.mapper,       h.submapper,    nes2,           h.four_screen,    h.vertical_mirroring, h.battery,
+      h.trainer,      timing,         h.console_type};
   u32 fp = kFnvOffsetBasis;
   for (u32 v : values) fp = fnv1a32_u32(fp, v);
   return fp;
@@ -531,8 +541,7 @@ SaveRegionLayout save_region_layout(int region) {
       if (region == 0) layout.pieces[0] = {cart.eeprom_second.data, cart.eeprom_second.size};
       if (region == 1) layout.pieces[0] = {cart.eeprom_main.data, cart.eeprom_main.size};
       return layout;
-    case SaveRegions::work_ram:
-      break;
+    case SaveRegions::work_ram: break;
   }
   if (region != 0) return layout;
   layout.pieces[0] = {cart.wram + h.prg_ram_size, h.prg_nvram_size};

@@ -4,19 +4,19 @@
 #include <cstddef>
 #include <span>
 
-#include "cart/cartridge.h"
 #include "base/types.h"
+#include "cart/cartridge.h"
 
 namespace tw {
 
 // One cartridge database row (28 bytes, the layout of the compiled table).
 struct CartDbRow {
-  u32 crc;           // CRC-32 of the identifying bytes
-  u16 mapper;        // mapper to use
-  u16 alt_mapper;    // a header naming this number also matches
+  u32 crc;         // CRC-32 of the identifying bytes
+  u16 mapper;      // mapper to use
+  u16 alt_mapper;  // a header naming this number also matches
   u8 submapper;
-  u8 mirroring;      // 0 keep the header's, 1 horizontal, 2 vertical
-  u8 ram_valid;      // 1: prg_ram / prg_nvram replace the header's
+  u8 mirroring;  // 0 keep the header's, 1 horizontal, 2 vertical
+  u8 ram_valid;  // 1: prg_ram / prg_nvram replace the header's
   u8 reserved0;
   u16 prg_ram;
   u16 prg_nvram;
@@ -42,8 +42,7 @@ bool cartridge_supported(const CartridgeHeader& header);
 // cartridge as it was. Where the refusal has more to say than "invalid or unsupported" (a board
 // this build has no code for, memory that cannot be had), one line of text without a newline
 // goes into `error` (truncated to fit); otherwise `error` is left empty.
-bool load_cartridge(const u8* data, size_t length,
-                    std::span<const CartDbRow> database = cartridge_database(),
+bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database = cartridge_database(),
                     std::span<char> error = {});
 // load_cartridge's last step: allocate, copy and reset the board for a header that
 // identify_cartridge gave and the checks accepted, whether or not the board is built.

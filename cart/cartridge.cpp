@@ -27,22 +27,14 @@ constexpr Field kWindowTable[] = {
 };
 
 constexpr Field kCommonRegisterTable[] = {
-    TW_FIELD(R, shift, 0x207D0, FieldText::hex),
-    TW_FIELD(R, shift_count, 0x207D1, FieldText::hex),
-    TW_FIELD(R, ctrl, 0x207D2, FieldText::hex),
-    TW_FIELD(R, chr0, 0x207D3, FieldText::hex),
-    TW_FIELD(R, chr1, 0x207D4, FieldText::hex),
-    TW_FIELD(R, prg, 0x207D5, FieldText::hex),
-    TW_FIELD(R, bank_select, 0x207E0, FieldText::hex),
-    TW_FIELD(R, reg, 0x207E1, FieldText::hex),
-    TW_FIELD(R, mirror_reg, 0x207E9, FieldText::hex),
-    TW_FIELD(R, ram_protect, 0x207EA, FieldText::hex),
-    TW_FIELD(R, irq_latch, 0x207EB, FieldText::hex),
-    TW_FIELD(R, irq_counter, 0x207EC, FieldText::hex),
-    TW_FIELD(R, irq_reload, 0x207ED, FieldText::hex),
-    TW_FIELD(R, irq_enable, 0x207EE, FieldText::hex),
-    TW_FIELD(R, irq_out, 0x207EF, FieldText::hex),
-    TW_FIELD(R, a12, 0x207F0, FieldText::hex),
+    TW_FIELD(R, shift, 0x207D0, FieldText::hex),       TW_FIELD(R, shift_count, 0x207D1, FieldText::hex),
+    TW_FIELD(R, ctrl, 0x207D2, FieldText::hex),        TW_FIELD(R, chr0, 0x207D3, FieldText::hex),
+    TW_FIELD(R, chr1, 0x207D4, FieldText::hex),        TW_FIELD(R, prg, 0x207D5, FieldText::hex),
+    TW_FIELD(R, bank_select, 0x207E0, FieldText::hex), TW_FIELD(R, reg, 0x207E1, FieldText::hex),
+    TW_FIELD(R, mirror_reg, 0x207E9, FieldText::hex),  TW_FIELD(R, ram_protect, 0x207EA, FieldText::hex),
+    TW_FIELD(R, irq_latch, 0x207EB, FieldText::hex),   TW_FIELD(R, irq_counter, 0x207EC, FieldText::hex),
+    TW_FIELD(R, irq_reload, 0x207ED, FieldText::hex),  TW_FIELD(R, irq_enable, 0x207EE, FieldText::hex),
+    TW_FIELD(R, irq_out, 0x207EF, FieldText::hex),     TW_FIELD(R, a12, 0x207F0, FieldText::hex),
     TW_FIELD(R, latch, 0x20800, FieldText::hex),
 };
 
@@ -174,12 +166,9 @@ constexpr Field kVrc7AudioTable[] = {
 // The Jaleco SS88006 block.
 using Ss = Ss88006State;
 constexpr Field kSs88006Table[] = {
-    TW_FIELD(Ss, prg, 0x2099A, FieldText::none),
-    TW_FIELD(Ss, chr, 0x2099D, FieldText::none),
-    TW_FIELD(Ss, ram_control, 0x209A5, FieldText::none),
-    TW_FIELD(Ss, irq_reload, 0x209A6, FieldText::none),
-    TW_FIELD(Ss, irq_counter, 0x209AA, FieldText::none),
-    TW_FIELD(Ss, irq_control, 0x209AC, FieldText::none),
+    TW_FIELD(Ss, prg, 0x2099A, FieldText::none),         TW_FIELD(Ss, chr, 0x2099D, FieldText::none),
+    TW_FIELD(Ss, ram_control, 0x209A5, FieldText::none), TW_FIELD(Ss, irq_reload, 0x209A6, FieldText::none),
+    TW_FIELD(Ss, irq_counter, 0x209AA, FieldText::none), TW_FIELD(Ss, irq_control, 0x209AC, FieldText::none),
 };
 
 // The RAMBO-1 block.
@@ -235,8 +224,7 @@ constexpr Field kStateTable[] = {
     TW_FIELD(CartridgeState, internal_ram, 0x3B8, FieldText::none),
     TW_FIELD(CartridgeState, wram_offset, 0x7BC, FieldText::none),
     // 128 KiB of work RAM, as 8-byte elements to stay within a field's element count.
-    Field{"wram", u32(offsetof(CartridgeState, wram)), 8, kWorkRamCapacity / 8, 0x7C6,
-          FieldText::none, 0, false},
+    Field{"wram", u32(offsetof(CartridgeState, wram)), 8, kWorkRamCapacity / 8, 0x7C6, FieldText::none, 0, false},
     TW_FIELD(CartridgeState, wram_enabled, 0x207C6, FieldText::none),
 };
 
@@ -251,20 +239,13 @@ constexpr u32 kEepromSecondOffset = 0x1C8;
 using E = EepromRecord;
 constexpr Field kEepromSizeTable[] = {TW_FIELD(E, size, 256, FieldText::none)};
 constexpr Field kEepromStateTable[] = {
-    TW_FIELD(E, data, 0, FieldText::none),
-    TW_FIELD(E, scl, 258, FieldText::none),
-    TW_FIELD(E, sda, 259, FieldText::none),
-    TW_FIELD(E, pull, 260, FieldText::none),
-    TW_FIELD(E, state, 261, FieldText::none),
-    TW_FIELD(E, next_state, 262, FieldText::none),
-    TW_FIELD(E, bit_count, 263, FieldText::none),
-    TW_FIELD(E, shift, 264, FieldText::none),
-    TW_FIELD(E, address, 265, FieldText::none),
-    TW_FIELD(E, page_buffer, 266, FieldText::none),
-    TW_FIELD(E, valid_mask, 270, FieldText::none),
-    TW_FIELD(E, page_base, 271, FieldText::none),
-    TW_FIELD(E, ack_phase, 272, FieldText::none),
-    TW_FIELD(E, write_time, 280, FieldText::none),
+    TW_FIELD(E, data, 0, FieldText::none),         TW_FIELD(E, scl, 258, FieldText::none),
+    TW_FIELD(E, sda, 259, FieldText::none),        TW_FIELD(E, pull, 260, FieldText::none),
+    TW_FIELD(E, state, 261, FieldText::none),      TW_FIELD(E, next_state, 262, FieldText::none),
+    TW_FIELD(E, bit_count, 263, FieldText::none),  TW_FIELD(E, shift, 264, FieldText::none),
+    TW_FIELD(E, address, 265, FieldText::none),    TW_FIELD(E, page_buffer, 266, FieldText::none),
+    TW_FIELD(E, valid_mask, 270, FieldText::none), TW_FIELD(E, page_base, 271, FieldText::none),
+    TW_FIELD(E, ack_phase, 272, FieldText::none),  TW_FIELD(E, write_time, 280, FieldText::none),
 };
 
 void store_eeprom(const EepromRecord& e, u8* image) {

@@ -55,38 +55,38 @@ struct Mmc5State {
   u8 exram_mode;
   u8 nametable_map;  // 2 bits per quadrant
   u8 fill_tile, fill_attr;
-  u8 prg_reg[5];     // $5113-$5117
-  u8 chr_upper;      // $5130
-  u8 chr_last_bg;    // the last CHR register written was one of $5128-$512B
+  u8 prg_reg[5];   // $5113-$5117
+  u8 chr_upper;    // $5130
+  u8 chr_last_bg;  // the last CHR register written was one of $5128-$512B
   u8 ppu_ctrl, ppu_mask;
-  u16 chr_reg[12];   // 1 KiB page numbers; 8-11 are the background set
+  u16 chr_reg[12];  // 1 KiB page numbers; 8-11 are the background set
   u64 timer_start_cycle;
   u8 split_ctrl, split_scroll, split_bank, split_y;
   u8 irq_compare, irq_enable, irq_pending;
   u8 in_frame;
   u8 scanline;
-  u16 fetch_count;     // fetches since the current line started
+  u16 fetch_count;  // fetches since the current line started
   u16 last_fetch_addr;
-  u8 repeats;          // consecutive fetches of one nametable address
+  u8 repeats;  // consecutive fetches of one nametable address
   u8 split_tile;
-  u8 exram_attr;       // ExRAM byte of the current tile (extended attribute mode)
+  u8 exram_attr;  // ExRAM byte of the current tile (extended attribute mode)
   u8 mul_a, mul_b;
   u8 pin_direction, pin_data;  // MMC5A $5207, $5208
   u8 timer_running, timer_irq;
-  u8 fetch_gate;       // a fetch was already seen under the current read strobe
+  u8 fetch_gate;  // a fetch was already seen under the current read strobe
   u16 timer;
-  u8 idle_cycles;      // CPU cycles since the PPU last read
+  u8 idle_cycles;  // CPU cycles since the PPU last read
   u8 pcm_mode, pcm_level, pcm_irq;
   // The two pulse channels of the sound unit; pulse n's register r is pulse_reg[4n + r].
   u8 pulse_reg[8];
   u16 pulse_timer[2];
-  u8 pulse_step[2];          // 0-7
+  u8 pulse_step[2];  // 0-7
   u8 pulse_length[2];
-  u8 pulse_env_start[2];     // the envelope restarts at the next frame clock
+  u8 pulse_env_start[2];  // the envelope restarts at the next frame clock
   u8 pulse_env_divider[2];
-  u8 pulse_env_decay[2];     // 0-15
-  u8 sound_enable;           // $5015 bits 0-1
-  u16 frame_divider;         // CPU cycles to the next length and envelope clock
+  u8 pulse_env_decay[2];  // 0-15
+  u8 sound_enable;        // $5015 bits 0-1
+  u16 frame_divider;      // CPU cycles to the next length and envelope clock
 };
 
 // Namco 163 and 175/340: the chip's own register file and the sound unit's cursor. The sound RAM
@@ -94,9 +94,9 @@ struct Mmc5State {
 struct Namco163State {
   u8 chr[8];
   u8 nametable[4];
-  u8 prg[3];           // as written: bank in bits 0-5, the $E000/$E800 control bits above
-  u8 ram_enable;       // 175: $C000 bit 0
-  u8 write_protect;    // 163: $F800
+  u8 prg[3];         // as written: bank in bits 0-5, the $E000/$E800 control bits above
+  u8 ram_enable;     // 175: $C000 bit 0
+  u8 write_protect;  // 163: $F800
   u8 sound_address;
   u8 auto_increment;
   u8 channel_cursor;
@@ -109,7 +109,7 @@ struct Namco163State {
 struct Fme7State {
   u8 command;
   u8 chr[8];
-  u8 prg[4];           // $6000 control, then the banks at $8000, $A000, $C000
+  u8 prg[4];  // $6000 control, then the banks at $8000, $A000, $C000
   u8 mirror;
   u8 irq_ctrl;
   u16 counter;
@@ -130,9 +130,9 @@ struct Fme7State {
 struct Vrc6AudioState {
   u8 ch_reg[9];
   u16 timer[3];
-  u8 step[3];          // pulses count 15 down to 0, the sawtooth 0 up to 13
-  u8 accumulator;      // the sawtooth's level, heard as its top five bits
-  u8 control;          // $9003: bit 0 halts, bits 1-2 shift the periods
+  u8 step[3];      // pulses count 15 down to 0, the sawtooth 0 up to 13
+  u8 accumulator;  // the sawtooth's level, heard as its top five bits
+  u8 control;      // $9003: bit 0 halts, bits 1-2 shift the periods
 };
 
 // Konami VRC7 sound: the register file as the FM core heard it, the address latch, the divider

@@ -3,14 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/console.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
+#include "base/ppu_position.h"
 #include "cart/board_table.h"
 #include "cart/boards/serial_eeprom.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
-#include "base/field_table.h"
-#include "base/hashes.h"
-#include "base/console.h"
-#include "base/ppu_position.h"
 
 namespace tw {
 
@@ -23,13 +23,11 @@ u32 chr_page_mask() { return cart.chr_pages - 1; }
 // power of two they may land in the buffer's padding, which repeats the ROM as the cartridge's
 // address decoding does (cart_image.cpp).
 void map_prg_pages(u32 first_window, u32 count, u32 first_page) {
-  for (u32 i = 0; i < count; ++i)
-    cart.prg_off[first_window + i] = ((first_page + i) & prg_page_mask()) << 12;
+  for (u32 i = 0; i < count; ++i) cart.prg_off[first_window + i] = ((first_page + i) & prg_page_mask()) << 12;
 }
 
 void map_chr_pages(u32 first_window, u32 count, u32 first_page) {
-  for (u32 i = 0; i < count; ++i)
-    cart.chr_off[first_window + i] = ((first_page + i) & chr_page_mask()) << 10;
+  for (u32 i = 0; i < count; ++i) cart.chr_off[first_window + i] = ((first_page + i) & chr_page_mask()) << 10;
 }
 
 // An empty cartridge answers nothing, so a console powered on before any load reads open bus.
@@ -54,9 +52,7 @@ void reset_work_ram() {
   cart.wram_offset = 0;
 }
 
-u32 wram_index(u16 address) {
-  return ((address & 0x1FFFu) + cart.wram_offset) % cart.wram_size;
-}
+u32 wram_index(u16 address) { return ((address & 0x1FFFu) + cart.wram_offset) % cart.wram_size; }
 
 // A board may wire its work RAM chip to part of the window only.
 bool wram_decodes(u16 address) {
@@ -65,8 +61,7 @@ bool wram_decodes(u16 address) {
 }
 
 bool wram_window_read(u16 address, u8& value) {
-  if (address < 0x6000 || !cart.wram_enabled || !cart.wram_readable || cart.wram_size == 0)
-    return false;
+  if (address < 0x6000 || !cart.wram_enabled || !cart.wram_readable || cart.wram_size == 0) return false;
   if (!wram_decodes(address)) return false;
   value = cart.wram[wram_index(address)];
   return true;
@@ -107,14 +102,11 @@ u16 mirroring_page(u16 address) {
 bool prg_follows_ppu_fetches() {
   const auto& r = cart.regs;
   switch (current_board().prg_rule) {
-    case PpuPrgRule::none:
-      return false;
-    case PpuPrgRule::mmc1_chr_a18:
-      return cart.prg_size > 256 * 1024 && (r.ctrl & 0x10) && ((r.chr0 ^ r.chr1) & 0x10);
+    case PpuPrgRule::none: return false;
+    case PpuPrgRule::mmc1_chr_a18: return cart.prg_size > 256 * 1024 && (r.ctrl & 0x10) && ((r.chr0 ^ r.chr1) & 0x10);
     case PpuPrgRule::chr_low_bit_a18: {
       const u8 bit = r.reg[0] & 1;
-      return cart.prg_size > 256 * 1024 &&
-             ((r.reg[1] & 1) != bit || (r.reg[2] & 1) != bit || (r.reg[3] & 1) != bit);
+      return cart.prg_size > 256 * 1024 && ((r.reg[1] & 1) != bit || (r.reg[2] & 1) != bit || (r.reg[3] & 1) != bit);
     }
   }
   return false;
@@ -137,8 +129,7 @@ void clock_a12_counter(u16 ppu_address, void (*counter_hit)()) {
   if (r.irq_counter == 0 && r.irq_enable) counter_hit();
   if (board_has(kMmc3A12Counter) && mmc3_trace_enabled())
     std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", frame.frames,
-                 unsigned(ppu_scanline()), unsigned(ppu_dot()), r.irq_counter, r.irq_out,
-                 ppu_address);
+                 unsigned(ppu_scanline()), unsigned(ppu_dot()), r.irq_counter, r.irq_out, ppu_address);
 }
 
 void clock_vrc_counter() {
@@ -168,10 +159,8 @@ u32 battery_internal_ram_size() {
   const BoardEntry& board = current_board();
   switch (board.internal_ram_battery) {
     case InternalRamBattery::never: return 0;
-    case InternalRamBattery::battery_or_nvram:
-      return h.battery || h.prg_nvram_size ? board.internal_ram : 0;
-    case InternalRamBattery::battery_or_submapper1:
-      return h.battery || h.submapper == 1 ? board.internal_ram : 0;
+    case InternalRamBattery::battery_or_nvram: return h.battery || h.prg_nvram_size ? board.internal_ram : 0;
+    case InternalRamBattery::battery_or_submapper1: return h.battery || h.submapper == 1 ? board.internal_ram : 0;
   }
   return 0;
 }
@@ -187,8 +176,7 @@ void board_reset() {
   std::memset(cart.chr_off, 0, sizeof cart.chr_off);
   cart.chr_ciram = 0;
   cart.watches_ppu_bus = board_has(kWatchesPpuBus);
-  cart.cpu_clock = board_has(kCpuCycleHook) &&
-                   !(board_has(kNoCycleHookOnSubmapper3) && cart.header.submapper == 3);
+  cart.cpu_clock = board_has(kCpuCycleHook) && !(board_has(kNoCycleHookOnSubmapper3) && cart.header.submapper == 3);
   cart.mirroring = cart.header.vertical_mirroring;
   reset_work_ram();
   eeprom_reset_lines(cart.eeprom_main);
@@ -269,9 +257,7 @@ bool mapped_to_prg_rom(u16 address) {
   return address >= 0x8000 && (cart.prg_off[(address >> 12) & 7] & (kPrgWram | kPrgOpen)) == 0;
 }
 
-bool native_prg_mapping_valid(u16 address) {
-  return mapped_to_prg_rom(address) && !prg_follows_ppu_fetches();
-}
+bool native_prg_mapping_valid(u16 address) { return mapped_to_prg_rom(address) && !prg_follows_ppu_fetches(); }
 
 bool board_hides_ppu_timing() {
   if (board_has(kHearsLowRegisters)) return false;

@@ -1,9 +1,9 @@
 #include "diagnostics/crash_handler.h"
 
 #include <signal.h>
-#include <ucontext.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,7 +51,8 @@ struct LineBuffer {
   void number(unsigned long long v) {
     char digits[24];
     int n = 0;
-    do digits[n++] = char('0' + v % 10); while ((v /= 10) != 0);
+    do digits[n++] = char('0' + v % 10);
+    while ((v /= 10) != 0);
     while (n > 0 && length < sizeof text - 1) text[length++] = digits[--n];
   }
   void hex(unsigned long long v, int width) {
@@ -82,7 +83,7 @@ void find_kernel_core_name() {
   if (chdir(crash.folder) != 0) _exit(127);
   rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
   setrlimit(RLIMIT_CORE, &unlimited);
-  struct sigaction plain{};
+  struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigaction(SIGABRT, &plain, nullptr);
   sigset_t abort_only;
@@ -171,7 +172,7 @@ const char* install_crash_handler(int log_fd, const std::string& folder, const s
   stack.ss_sp = alternate_stack;
   stack.ss_size = sizeof alternate_stack;
   sigaltstack(&stack, &crash.previous_stack);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = on_crash;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);

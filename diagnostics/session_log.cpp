@@ -5,18 +5,18 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "diagnostics/crash_handler.h"
 #include "base/plain_file.h"
+#include "diagnostics/crash_handler.h"
 
 namespace tw {
 
@@ -81,7 +81,7 @@ std::string base_name(const std::string& folder) {
 
 // Standard output and error follow into the log unless they already go to a file or a pipe.
 void redirect(int stream_fd, int& saved, std::FILE* stream) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(stream_fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) return;
   std::fflush(stream);
   saved = dup(stream_fd);
@@ -110,9 +110,9 @@ std::string first_cpu_name() {
 
 void log_start_facts(const char* crash_handler) {
   log_line("session version=%s revision=%s pointer_bits=%u time=UTC backend=cycle", "development", "unknown",
-             unsigned(sizeof(void*) * 8));
+           unsigned(sizeof(void*) * 8));
   log_line("Linux pid=%ld core_handler=%s processors=%ld", long(getpid()), crash_handler,
-             sysconf(_SC_NPROCESSORS_ONLN));
+           sysconf(_SC_NPROCESSORS_ONLN));
   const std::string cpu = first_cpu_name();
   if (!cpu.empty() && cpu.size() < 512) log_line("CPU=%s", cpu.c_str());
   char executable[4096];
@@ -128,8 +128,9 @@ void log_start_facts(const char* crash_handler) {
 void stop_at_exit() {
   if (session.fd < 0) return;
   if (!session.exit_recorded) log_line("process exit without recorded return code");
-  log_line("diagnostics stopped frame=%llu cycles=%llu pc=%04X", static_cast<unsigned long long>(session.position.frame),
-             static_cast<unsigned long long>(session.position.cycles), session.position.pc);
+  log_line("diagnostics stopped frame=%llu cycles=%llu pc=%04X",
+           static_cast<unsigned long long>(session.position.frame),
+           static_cast<unsigned long long>(session.position.cycles), session.position.pc);
   remove_crash_handler();
   restore(STDOUT_FILENO, session.saved_stdout, stdout);
   restore(STDERR_FILENO, session.saved_stderr, stderr);

@@ -1,15 +1,15 @@
 #include "fds/bios_check.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <utility>
 
 #include "base/hashes.h"
-#include "fds/ram_adapter.h"
 #include "base/plain_file.h"
+#include "fds/ram_adapter.h"
 
 namespace tw {
 
@@ -117,7 +117,8 @@ BiosLookup fds_bios_find(const std::string& cli_path, const std::string& config_
   }
   const bool config_gone = !config_path.empty() && !can_open(config_path);
   const char* prefix = config_gone ? "The selected file is gone; " : "";
-  for (const auto& [path, source] : {std::pair{&config_path, "config.ini [FDS] Bios"}, std::pair{&toml_path, kTomlSource}}) {
+  for (const auto& [path, source] :
+       {std::pair{&config_path, "config.ini [FDS] Bios"}, std::pair{&toml_path, kTomlSource}}) {
     if (!can_open(*path)) continue;
     found.path = *path;
     found.source = source;
@@ -161,7 +162,8 @@ BiosCheck fds_bios_check(const char* path, u32 expected_crc) {
   if (read != FileError::none) return check;
   check.size = bytes.size();
   check.crc = crc32(bytes.data(), bytes.size());
-  const bool passes = check.size == check.expected_size && check.size == kFdsBiosSize && check.crc == check.expected_crc;
+  const bool passes =
+      check.size == check.expected_size && check.size == kFdsBiosSize && check.crc == check.expected_crc;
   check.status = passes ? BiosStatus::ok : BiosStatus::wrong;
   if (passes) check.image = std::move(bytes);
   return check;

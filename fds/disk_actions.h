@@ -27,9 +27,9 @@ struct DiskActionStatus {
   bool shown;
   bool target_set;
   bool waiting_for_write;
-  int side;         // in the drive, -1 empty
-  int target;       // -1 none
-  int next_side;    // what a press would choose
+  int side;       // in the drive, -1 empty
+  int target;     // -1 none
+  int next_side;  // what a press would choose
   u32 side_count;
   bool drive_active;
   const char* save_label;  // empty when no side is in

@@ -147,7 +147,8 @@ FdsImageInfo fds_probe_image(const u8* bytes, size_t size, bool force_qd) {
     info = {kFdsHeadered, u32(kHeaderSize), kFdsSideSize, bytes[4], kFitExact, kProbeOk};
     expected = kHeaderSize + u64(kFdsSideSize) * info.side_count;
   } else {
-    const bool disk_info_first = size >= kDiskInfoStartSize && std::memcmp(bytes, kDiskInfoStart, kDiskInfoStartSize) == 0;
+    const bool disk_info_first =
+        size >= kDiskInfoStartSize && std::memcmp(bytes, kDiskInfoStart, kDiskInfoStartSize) == 0;
     if (!disk_info_first && !(force_qd && size > 0)) return {kFdsNone, 0, 0, 0, kFitExact, kProbeNoSide};
     const bool qd = force_qd || (disk_info_first && qd_first_block_crc_matches(bytes, size));
     info.format = qd ? kFdsQd : kFdsHeaderless;

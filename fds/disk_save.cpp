@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/hashes.h"
+#include "base/atomic_file.h"
 #include "base/console.h"
+#include "base/event_ring.h"
+#include "base/hashes.h"
+#include "base/plain_file.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds/ips_patch.h"
-#include "base/atomic_file.h"
-#include "base/plain_file.h"
-#include "base/event_ring.h"
 
 namespace tw {
 
@@ -171,7 +171,8 @@ SaveFileCheck read_save_file(const std::vector<u8>& file, std::vector<SavedSide>
 
 // The streams of a save made under another profile or CRC mode are laid out differently.
 bool made_under_these_options(const std::vector<u8>& file) {
-  return file[32] == (fds_disk.options.profile != kProfileMesen) && file[33] == (fds_disk.options.crc_mode == kCrcMesen);
+  return file[32] == (fds_disk.options.profile != kProfileMesen) &&
+         file[33] == (fds_disk.options.crc_mode == kCrcMesen);
 }
 
 const char* check_text(SaveFileCheck check) {
@@ -235,8 +236,7 @@ bool import_patch(const char* path) {
   u32 replaced = 0;
   for (u32 s = 0; s < info.side_count; ++s) {
     std::vector<u8> stream;
-    if (!build_side_stream(patched.data(), patched.size(), info, s, fds_disk.options, stream))
-      return not_a_patch(path);
+    if (!build_side_stream(patched.data(), patched.size(), info, s, fds_disk.options, stream)) return not_a_patch(path);
     if (!differs({stream.data(), stream.size()}, fds_side_stream(s))) continue;
     if (!fds_replace_side(s, stream.data(), stream.size())) return not_a_patch(path);
     ++replaced;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/event_ring.h"
 #include "base/hashes.h"
 #include "fds/fds_drive.h"
-#include "base/event_ring.h"
 
 namespace tw {
 

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "cart/cartridge.h"
+#include "base/event_ring.h"
 #include "base/field_table.h"
 #include "base/hashes.h"
+#include "cart/cartridge.h"
 #include "fds/disk_save.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
 #include "fds/fds_sound.h"
-#include "base/event_ring.h"
 
 namespace tw {
 
@@ -19,12 +19,12 @@ namespace {
 
 // What sets the profiles apart, by `profile`.
 struct ProfileTraits {
-  u8 open_bus_mask;    // $4030 bits that come from open bus
-  bool irq_at_end;     // the disk interrupt fires when the side ends
+  u8 open_bus_mask;  // $4030 bits that come from open bus
+  bool irq_at_end;   // the disk interrupt fires when the side ends
   bool reports_mirroring;
   bool reports_end;
   bool bit_serial_crc;
-  bool later;          // the corrected behaviour of mesen2 and the console
+  bool later;  // the corrected behaviour of mesen2 and the console
 };
 constexpr ProfileTraits kProfiles[3] = {
     {0x2C, false, false, false, true, false},
@@ -239,8 +239,8 @@ u8 read_status_4030(u8 open_bus) {
   const ProfileTraits& t = traits();
   u8 v = u8((open_bus & t.open_bus_mask) | d.transfer << 1 | d.timer_irq);
   if (t.reports_mirroring && (d.ctrl & kCtrlHorizontal)) v |= 0x08;
-  const bool crc_reported = fds_disk.options.crc_check || is_profile(kProfileHardware) ||
-                            (is_profile(kProfileMesen2) && fds_disk.is_qd);
+  const bool crc_reported =
+      fds_disk.options.crc_check || is_profile(kProfileHardware) || (is_profile(kProfileMesen2) && fds_disk.is_qd);
   if (d.bad_crc && crc_reported) v |= 0x10;
   if (t.reports_end && d.at_end) v |= 0x40;
   d.transfer = 0;
@@ -318,17 +318,17 @@ void write_register_enable(u8 value) {
 
 using D = FdsDrive;
 constexpr Field kDriveFields[] = {
-    TW_FIELD(D, irq_reload, 0, FieldText::hex),       TW_FIELD(D, irq_counter, 2, FieldText::hex),
-    TW_FIELD(D, irq_enabled, 4, FieldText::hex),      TW_FIELD(D, irq_repeat, 5, FieldText::hex),
-    TW_FIELD(D, disk_regs, 6, FieldText::hex),        TW_FIELD(D, sound_regs, 7, FieldText::hex),
-    TW_FIELD(D, write_data, 8, FieldText::hex),       TW_FIELD(D, ctrl, 9, FieldText::hex),
-    TW_FIELD(D, ext_out, 10, FieldText::hex),         TW_FIELD(D, timer_irq, 11, FieldText::hex),
-    TW_FIELD(D, disk_irq, 12, FieldText::hex),        TW_FIELD(D, transfer, 13, FieldText::hex),
-    TW_FIELD(D, read_data, 14, FieldText::hex),       TW_FIELD(D, bad_crc, 15, FieldText::hex),
-    TW_FIELD(D, end_of_head, 16, FieldText::hex),     TW_FIELD(D, gap_ended, 17, FieldText::hex),
-    TW_FIELD(D, scanning, 18, FieldText::hex),        TW_FIELD(D, prev_crc_control, 19, FieldText::hex),
-    TW_FIELD(D, at_end, 20, FieldText::hex),          TW_FIELD(D, crc, 21, FieldText::hex),
-    TW_FIELD(D, delay, 23, FieldText::decimal),       TW_FIELD(D, position, 27, FieldText::decimal),
+    TW_FIELD(D, irq_reload, 0, FieldText::hex),   TW_FIELD(D, irq_counter, 2, FieldText::hex),
+    TW_FIELD(D, irq_enabled, 4, FieldText::hex),  TW_FIELD(D, irq_repeat, 5, FieldText::hex),
+    TW_FIELD(D, disk_regs, 6, FieldText::hex),    TW_FIELD(D, sound_regs, 7, FieldText::hex),
+    TW_FIELD(D, write_data, 8, FieldText::hex),   TW_FIELD(D, ctrl, 9, FieldText::hex),
+    TW_FIELD(D, ext_out, 10, FieldText::hex),     TW_FIELD(D, timer_irq, 11, FieldText::hex),
+    TW_FIELD(D, disk_irq, 12, FieldText::hex),    TW_FIELD(D, transfer, 13, FieldText::hex),
+    TW_FIELD(D, read_data, 14, FieldText::hex),   TW_FIELD(D, bad_crc, 15, FieldText::hex),
+    TW_FIELD(D, end_of_head, 16, FieldText::hex), TW_FIELD(D, gap_ended, 17, FieldText::hex),
+    TW_FIELD(D, scanning, 18, FieldText::hex),    TW_FIELD(D, prev_crc_control, 19, FieldText::hex),
+    TW_FIELD(D, at_end, 20, FieldText::hex),      TW_FIELD(D, crc, 21, FieldText::hex),
+    TW_FIELD(D, delay, 23, FieldText::decimal),   TW_FIELD(D, position, 27, FieldText::decimal),
 };
 constexpr size_t kDriveImageSize = 31;
 static_assert(kDriveImageSize + kFdsSoundImageSize <= kFdsAdapterImageSize);

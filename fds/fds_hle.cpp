@@ -3,16 +3,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cart/cartridge.h"
-#include "cart/mapper.h"
+#include "base/console.h"
+#include "base/event_ring.h"
 #include "base/field_table.h"
 #include "base/hashes.h"
-#include "base/console.h"
+#include "cart/cartridge.h"
+#include "cart/mapper.h"
 #include "fds/bios_check.h"
 #include "fds/disk_save.h"
 #include "fds/disk_sides.h"
 #include "fds/ram_adapter.h"
-#include "base/event_ring.h"
 
 namespace tw {
 
@@ -84,21 +84,36 @@ struct HleState {
 
 using H = HleState;
 constexpr Field kHleFields[] = {
-    TW_FIELD(H, auto_swap, 0, FieldText::none),       TW_FIELD(H, fast_load, 1, FieldText::none),
-    TW_FIELD(H, id_check, 2, FieldText::none),        TW_FIELD(H, id_pointer, 4, FieldText::none),
-    TW_FIELD(H, signature_length, 5, FieldText::none), TW_FIELD(H, signature, 6, FieldText::none),
-    TW_FIELD(H, activity, 10, FieldText::none),       TW_FIELD(H, rewinding, 11, FieldText::none),
-    TW_FIELD(H, polls, 12, FieldText::none),          TW_FIELD(H, quiet_frames, 14, FieldText::none),
-    TW_FIELD(H, loading, 16, FieldText::none),        TW_FIELD(H, span_open, 17, FieldText::none),
-    TW_FIELD(H, span_first, 20, FieldText::none),     TW_FIELD(H, span_last, 24, FieldText::none),
-    TW_FIELD(H, span_load_frames, 28, FieldText::none), TW_FIELD(H, span_idle, 32, FieldText::none),
-    TW_FIELD(H, spans, 36, FieldText::none),          TW_FIELD(H, requests, 40, FieldText::none),
-    TW_FIELD(H, swap_state, 44, FieldText::none),     TW_FIELD(H, hold, 45, FieldText::none),
-    TW_FIELD(H, target, 46, FieldText::none),         TW_FIELD(H, taken_out, 47, FieldText::none),
-    TW_FIELD(H, bump_round, 48, FieldText::none),     TW_FIELD(H, manual_action, 49, FieldText::none),
-    TW_FIELD(H, active_since_request, 50, FieldText::none), TW_FIELD(H, poll_frames, 52, FieldText::none),
-    TW_FIELD(H, no_poll_frames, 54, FieldText::none), TW_FIELD(H, swaps, 56, FieldText::none),
-    TW_FIELD(H, bumps, 60, FieldText::none),          TW_FIELD(H, anchor_cycle, 64, FieldText::none),
+    TW_FIELD(H, auto_swap, 0, FieldText::none),
+    TW_FIELD(H, fast_load, 1, FieldText::none),
+    TW_FIELD(H, id_check, 2, FieldText::none),
+    TW_FIELD(H, id_pointer, 4, FieldText::none),
+    TW_FIELD(H, signature_length, 5, FieldText::none),
+    TW_FIELD(H, signature, 6, FieldText::none),
+    TW_FIELD(H, activity, 10, FieldText::none),
+    TW_FIELD(H, rewinding, 11, FieldText::none),
+    TW_FIELD(H, polls, 12, FieldText::none),
+    TW_FIELD(H, quiet_frames, 14, FieldText::none),
+    TW_FIELD(H, loading, 16, FieldText::none),
+    TW_FIELD(H, span_open, 17, FieldText::none),
+    TW_FIELD(H, span_first, 20, FieldText::none),
+    TW_FIELD(H, span_last, 24, FieldText::none),
+    TW_FIELD(H, span_load_frames, 28, FieldText::none),
+    TW_FIELD(H, span_idle, 32, FieldText::none),
+    TW_FIELD(H, spans, 36, FieldText::none),
+    TW_FIELD(H, requests, 40, FieldText::none),
+    TW_FIELD(H, swap_state, 44, FieldText::none),
+    TW_FIELD(H, hold, 45, FieldText::none),
+    TW_FIELD(H, target, 46, FieldText::none),
+    TW_FIELD(H, taken_out, 47, FieldText::none),
+    TW_FIELD(H, bump_round, 48, FieldText::none),
+    TW_FIELD(H, manual_action, 49, FieldText::none),
+    TW_FIELD(H, active_since_request, 50, FieldText::none),
+    TW_FIELD(H, poll_frames, 52, FieldText::none),
+    TW_FIELD(H, no_poll_frames, 54, FieldText::none),
+    TW_FIELD(H, swaps, 56, FieldText::none),
+    TW_FIELD(H, bumps, 60, FieldText::none),
+    TW_FIELD(H, anchor_cycle, 64, FieldText::none),
 };
 
 HleState hle{};
@@ -155,9 +170,7 @@ u8 drive_side() { return fds_current_side() < 0 ? kNone : u8(fds_current_side())
 
 void hle_event(u16 code, u32 b, u32 c) { ring_event_with_detail(kRingFdsHle, code, b, c); }
 
-void record_config() {
-  hle_event(kHleConfig, u32(hle.auto_swap) | u32(hle.fast_load) << 1, hle.id_check);
-}
+void record_config() { hle_event(kHleConfig, u32(hle.auto_swap) | u32(hle.fast_load) << 1, hle.id_check); }
 
 void answer_request(u32 mask) {
   hle.bump_round = 0;
@@ -430,8 +443,15 @@ bool fds_hle_loading() { return hle.loading; }
 bool fds_hle_fast_loading() { return hle.fast_load && hle.loading; }
 
 HleStats fds_hle_stats() {
-  return {hle.auto_swap != 0, hle.fast_load != 0, hle.id_check != 0, hle.loading != 0,
-          hle.swap_state != kSwapIdle ? int(hle.target) : -1, hle.swaps, hle.bumps, hle.spans, hle.requests};
+  return {hle.auto_swap != 0,
+          hle.fast_load != 0,
+          hle.id_check != 0,
+          hle.loading != 0,
+          hle.swap_state != kSwapIdle ? int(hle.target) : -1,
+          hle.swaps,
+          hle.bumps,
+          hle.spans,
+          hle.requests};
 }
 
 void fds_hle_reset() {

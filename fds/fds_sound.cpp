@@ -5,9 +5,9 @@
 #include <cstring>
 #include <numbers>
 
+#include "base/event_ring.h"
 #include "base/field_table.h"
 #include "fds/disk_image.h"
-#include "base/event_ring.h"
 
 namespace tw {
 
@@ -130,9 +130,9 @@ void write_envelope(FdsEnvelope& e, u8 value) {
 
 using E = FdsEnvelope;
 constexpr Field kEnvelopeFields[] = {
-    TW_FIELD(E, speed, 0, FieldText::hex),  TW_FIELD(E, gain, 1, FieldText::hex),
-    TW_FIELD(E, off, 2, FieldText::hex),    TW_FIELD(E, inc, 3, FieldText::hex),
-    TW_FIELD(E, freq, 4, FieldText::hex),   TW_FIELD(E, timer, 6, FieldText::decimal),
+    TW_FIELD(E, speed, 0, FieldText::hex), TW_FIELD(E, gain, 1, FieldText::hex),
+    TW_FIELD(E, off, 2, FieldText::hex),   TW_FIELD(E, inc, 3, FieldText::hex),
+    TW_FIELD(E, freq, 4, FieldText::hex),  TW_FIELD(E, timer, 6, FieldText::decimal),
 };
 constexpr size_t kEnvelopeImageSize = 10;
 
@@ -244,9 +244,7 @@ void fds_sound_write(u16 address, u8 value) {
       s.mod.counter = i8((value & 0x40) ? (value & 0x7F) - 128 : (value & 0x7F));
       update_pitch();
       break;
-    case 0x4086:
-      s.mod_env.freq = u16((s.mod_env.freq & 0xF00) | value);
-      break;
+    case 0x4086: s.mod_env.freq = u16((s.mod_env.freq & 0xF00) | value); break;
     case 0x4087:
       s.mod_env.freq = u16((s.mod_env.freq & 0xFF) | (value & 0x0F) << 8);
       s.mod.disabled = (value >> 7) & 1;
@@ -261,11 +259,8 @@ void fds_sound_write(u16 address, u8 value) {
       s.sound.wave_write = (value >> 7) & 1;
       s.sound.master_vol = value & 3;
       break;
-    case 0x408A:
-      s.sound.master_speed = value;
-      break;
-    default:
-      break;
+    case 0x408A: s.sound.master_speed = value; break;
+    default: break;
   }
 }
 
@@ -284,9 +279,7 @@ bool fds_sound_read(u16 address, u8 open_bus, u8& value) {
   return true;
 }
 
-double fds_sound_sample() {
-  return side_state.filter ? side_state.filtered : fds_sound.sound.out * kPlainScale;
-}
+double fds_sound_sample() { return side_state.filter ? side_state.filtered : fds_sound.sound.out * kPlainScale; }
 
 void fds_sound_frame() {
   if (side_state.wave_steps || side_state.mod_steps) {

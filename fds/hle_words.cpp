@@ -17,13 +17,20 @@ std::string normalised(const char* word, size_t length) {
 }
 
 bool apply_word(const std::string& word, HleAxes& axes) {
-  if (word == "off" || word == "none") axes = {0, 0};
-  else if (word == "on" || word == "all") axes = {1, 1};
-  else if (word == "auto-swap") axes.auto_swap = 1;
-  else if (word == "no-auto-swap") axes.auto_swap = 0;
-  else if (word == "fast-load") axes.fast_load = 1;
-  else if (word == "no-fast-load") axes.fast_load = 0;
-  else return false;
+  if (word == "off" || word == "none")
+    axes = {0, 0};
+  else if (word == "on" || word == "all")
+    axes = {1, 1};
+  else if (word == "auto-swap")
+    axes.auto_swap = 1;
+  else if (word == "no-auto-swap")
+    axes.auto_swap = 0;
+  else if (word == "fast-load")
+    axes.fast_load = 1;
+  else if (word == "no-fast-load")
+    axes.fast_load = 0;
+  else
+    return false;
   return true;
 }
 

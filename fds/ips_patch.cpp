@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kMagicLength = 5;
 constexpr u32 kEofOffset = 0x454F46;  // "EOF" read as an offset
 constexpr size_t kMaxRecord = 0xFFFF;
-constexpr size_t kFillFrom = 4;     // equal bytes from which a run is written as a fill
+constexpr size_t kFillFrom = 4;      // equal bytes from which a run is written as a fill
 constexpr size_t kSplitRepeat = 14;  // equal bytes that end a mixed run so they fill on their own
 
 u32 be(const u8* p, size_t width) {

@@ -36,9 +36,7 @@ bool ram_adapter_write(u16 address, u8 value) {
   return true;
 }
 
-bool ram_adapter_read(u16 address, u8& value) {
-  return address <= kLastRegister && fds_read(address, value, value);
-}
+bool ram_adapter_read(u16 address, u8& value) { return address <= kLastRegister && fds_read(address, value, value); }
 
 bool ram_adapter_irq() { return fds_irq(); }
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <span>
 
-#include "cart/board_table.h"
 #include "base/types.h"
+#include "cart/board_table.h"
 
 namespace tw {
 

@@ -64,8 +64,8 @@ void write_run_close(WriteRun& run) {
 }
 
 void store_write_run_image(const WriteRun& run, u8* image) {
-  put_le64(image, u64(run.active) | u64(run.block_state) << 8 | u64(run.crc_bytes) << 16 |
-                      u64(run.block_code) << 24 | u64(run.side) << 32);
+  put_le64(image, u64(run.active) | u64(run.block_state) << 8 | u64(run.crc_bytes) << 16 | u64(run.block_code) << 24 |
+                      u64(run.side) << 32);
   put_le64(image + 8, run.start);
   put_le64(image + 16, run.written);
   put_le64(image + 24, run.changed);
@@ -74,7 +74,7 @@ void store_write_run_image(const WriteRun& run, u8* image) {
 
 WriteRun write_run_from_image(const u8* image) {
   const u64 flags = le64(image);
-  return {u8(flags & 1), u8(flags >> 8), u8(flags >> 16), u8(flags >> 24), u32(flags >> 32),
+  return {u8(flags & 1),   u8(flags >> 8),   u8(flags >> 16),  u8(flags >> 24), u32(flags >> 32),
           le64(image + 8), le64(image + 16), le64(image + 24), le64(image + 32)};
 }
 

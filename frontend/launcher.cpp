@@ -64,10 +64,8 @@ int run_launcher(Settings& record, const std::string& settings_path, std::string
     case kLauncherPlay:
       if (!result.image_path.empty()) image_path = result.image_path;
       return 0;
-    case kLauncherClosed:
-      return 1;
-    default:
-      return 2;
+    case kLauncherClosed: return 1;
+    default: return 2;
   }
 }
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "base/types.h"
-#include "frontend/settings_file.h"
 #include "base/atomic_file.h"
 #include "base/plain_file.h"
+#include "base/types.h"
+#include "frontend/settings_file.h"
 
 namespace tw {
 

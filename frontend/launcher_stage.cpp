@@ -35,11 +35,12 @@ bool image_is_disk(const std::string& path) {
 void log_settings() {
   SDL_version linked;
   SDL_GetVersion(&linked);
-  log_line("settings scale=%d fullscreen=%d integer=%d linear=%d audio=%d volume=%d skip_launcher=%d view=%d "
-           "SDL=%u.%u.%u platform=%s",
-           settings.window_scale, settings.fullscreen, settings.integer_scale, settings.linear_filter,
-           settings.audio_enabled, settings.volume, settings.skip_launcher, settings.view_mode, linked.major,
-           linked.minor, linked.patch, SDL_GetPlatform());
+  log_line(
+      "settings scale=%d fullscreen=%d integer=%d linear=%d audio=%d volume=%d skip_launcher=%d view=%d "
+      "SDL=%u.%u.%u platform=%s",
+      settings.window_scale, settings.fullscreen, settings.integer_scale, settings.linear_filter,
+      settings.audio_enabled, settings.volume, settings.skip_launcher, settings.view_mode, linked.major, linked.minor,
+      linked.patch, SDL_GetPlatform());
 }
 
 }  // namespace

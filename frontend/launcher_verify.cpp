@@ -28,11 +28,8 @@ const char* archive_kind(const std::vector<u8>& bytes) {
     size_t length;
   };
   static const Magic kMagics[] = {
-      {"ZIP", "PK\x03\x04", 4},
-      {"ZIP", "PK\x05\x06", 4},  // an empty archive
-      {"gzip", "\x1F\x8B", 2},
-      {"7-Zip", "7z\xBC\xAF\x27\x1C", 6},
-      {"RAR", "Rar!\x1A\x07", 6},
+      {"ZIP", "PK\x03\x04", 4}, {"ZIP", "PK\x05\x06", 4},  // an empty archive
+      {"gzip", "\x1F\x8B", 2},  {"7-Zip", "7z\xBC\xAF\x27\x1C", 6}, {"RAR", "Rar!\x1A\x07", 6},
   };
   for (const Magic& magic : kMagics)
     if (bytes.size() >= magic.length && std::memcmp(bytes.data(), magic.bytes, magic.length) == 0) return magic.kind;
@@ -82,8 +79,13 @@ ImageVerification verify_image(const std::vector<u8>& bytes, const VerifyItem& i
   const Sha1Digest digest1 = sha1(body, length);
   char crc[9];
   std::snprintf(crc, sizeof crc, "%08X", crc32(body, length));
-  ImageVerification v{VerifyStatus::not_verified, "", "", true, lower_hex(digest.data(), digest.size()),
-                      lower_hex(digest1.data(), digest1.size()), crc};
+  ImageVerification v{VerifyStatus::not_verified,
+                      "",
+                      "",
+                      true,
+                      lower_hex(digest.data(), digest.size()),
+                      lower_hex(digest1.data(), digest1.size()),
+                      crc};
   if (!item.has_expected) {
     v.status_text = with_word("%s not verified", item.word);
     return v;
@@ -96,15 +98,16 @@ ImageVerification verify_image(const std::vector<u8>& bytes, const VerifyItem& i
   if (const char* kind = archive_kind(bytes)) {
     v.status = VerifyStatus::archive;
     v.status_text = with_word("Archive, not a %s", item.word);
-    v.advice = std::string("This is a ") + kind + " archive, not a " + item.word + ". Extract it first, then select the " +
-               item.word + " file that was inside.";
+    v.advice = std::string("This is a ") + kind + " archive, not a " + item.word +
+               ". Extract it first, then select the " + item.word + " file that was inside.";
     return v;
   }
   v.status = VerifyStatus::not_recognized;
   v.status_text = with_word("%s not recognized", item.word);
-  v.advice = "This file matches no known dump: it may be another revision or region, a hack, a translation or a bad "
-             "dump. " +
-             (item.title.empty() ? std::string("This game") : item.title) + " needs " + requirement(item) + ".";
+  v.advice =
+      "This file matches no known dump: it may be another revision or region, a hack, a translation or a bad "
+      "dump. " +
+      (item.title.empty() ? std::string("This game") : item.title) + " needs " + requirement(item) + ".";
   return v;
 }
 
@@ -129,11 +132,11 @@ std::string verification_details(const ImageVerification& verification, const Ve
     text += "SHA-256: " + verification.sha256 + "\n";
     text += "SHA-1: " + verification.sha1 + "\n";
     text += "CRC32: " + verification.crc32 + "\n";
-    text += "Identified as: " +
-            (verification.status == VerifyStatus::verified ? title : std::string("no known dump")) + "\n";
+    text += "Identified as: " + (verification.status == VerifyStatus::verified ? title : std::string("no known dump")) +
+            "\n";
   }
-  text += "Required: " + (item.has_expected ? requirement(item) : "any " + item.word + " (this build names none)") +
-          "\n";
+  text +=
+      "Required: " + (item.has_expected ? requirement(item) : "any " + item.word + " (this build names none)") + "\n";
   if (!verification.advice.empty()) text += verification.advice + "\n";
   return text;
 }

@@ -11,12 +11,12 @@
 namespace tw {
 
 enum class VerifyStatus : u8 {
-  no_file,        // "No %s loaded"
-  unreadable,     // "%s unreadable"
-  verified,       // "%s verified"
-  not_verified,   // "%s not verified": the build names no image to compare with
-  not_recognized, // "%s not recognized"
-  archive,        // "Archive, not a %s"
+  no_file,         // "No %s loaded"
+  unreadable,      // "%s unreadable"
+  verified,        // "%s verified"
+  not_verified,    // "%s not verified": the build names no image to compare with
+  not_recognized,  // "%s not recognized"
+  archive,         // "Archive, not a %s"
 };
 
 // What the file is checked against.

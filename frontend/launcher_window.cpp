@@ -65,8 +65,8 @@ bool open_view(LauncherView& view, const ConsoleDescriptor& console, LauncherWin
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
   if (reached_no_display()) return fail("no display found (DISPLAY is not set or cannot be opened)");
   const std::string title = console.title + " - Launcher";
-  view.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                                 size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  view.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!view.window) return fail(SDL_GetError());
   view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!view.renderer) view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_SOFTWARE);
@@ -136,9 +136,9 @@ void draw_bios_section(Page& page, const ConsoleDescriptor& console) {
     if (ImGui::IsItemDeactivatedAfterEdit()) check_page_bios(page, console);
   }
   ImGui::TextColored(page.bios_ok ? kGood : kBad, "%s",
-                     page.bios_ok ? "BIOS accepted"
-                                  : page.bios_path[0] ? "Not the FDS BIOS, or it cannot be read"
-                                                      : "No BIOS selected");
+                     page.bios_ok        ? "BIOS accepted"
+                     : page.bios_path[0] ? "Not the FDS BIOS, or it cannot be read"
+                                         : "No BIOS selected");
 }
 
 void draw_options_section(Page& page) {
@@ -185,8 +185,7 @@ bool take_events(Page& page, const ConsoleDescriptor& console) {
   bool closed = false;
   do {
     ImGui_ImplSDL2_ProcessEvent(&event);
-    if (event.type == SDL_QUIT ||
-        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       closed = true;
     if (event.type == SDL_DROPFILE) {
       std::snprintf(page.image_path, sizeof page.image_path, "%s", event.drop.file);
@@ -242,8 +241,8 @@ int run_page(LauncherView& view, Page& page, const ConsoleDescriptor& console) {
     verify_page_image(page, console);
     check_page_bios(page, console);
     const bool committed = play_allowed(page);
-    log_line("PLAY commit result=%d%s%s", committed ? 0 : 1, committed ? "" : " error=",
-             committed ? "" : page.verification.status_text.c_str());
+    log_line("PLAY commit result=%d%s%s", committed ? 0 : 1,
+             committed ? "" : " error=", committed ? "" : page.verification.status_text.c_str());
     if (committed) return kLauncherPlay;
   }
 }

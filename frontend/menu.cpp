@@ -154,9 +154,7 @@ void menu_navigate(int code, bool repeat) {
         close_menu();
       break;
     case kNavUp:
-    case kNavDown:
-      move(code == kNavUp ? -1 : +1);
-      break;
+    case kNavDown: move(code == kNavUp ? -1 : +1); break;
     case kNavAccept:
       if (!state.on_page) {
         if (!repeat) enter_tab();
@@ -168,8 +166,7 @@ void menu_navigate(int code, bool repeat) {
     case kNavRight:
       if (state.on_page) change_row(code == kNavLeft ? -1 : +1, false, repeat);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -18,9 +18,9 @@ struct MenuItem {
   std::string label;
   std::string help;
   MenuItemType type = MenuItemType::action;
-  int min = 0, max = 0, step = 1;         // ranges
-  std::vector<std::string> options;       // choices
-  std::vector<int> option_values;         // choices; empty: the value is the option index
+  int min = 0, max = 0, step = 1;    // ranges
+  std::vector<std::string> options;  // choices
+  std::vector<int> option_values;    // choices; empty: the value is the option index
 };
 
 // Callbacks take the row's id. A refused get_value or set_value changes nothing.
@@ -55,7 +55,7 @@ struct MenuState {
   bool open;
   bool on_page;  // a tab's rows are shown, else the tab list
   int tab;
-  int row;       // index into the rows of the tab
+  int row;  // index into the rows of the tab
   char notice[kNoticeSize];
   double notice_life;  // sixtieths of a second left
   u32 notices_shown;   // counts every notice, so an action's own notice is not covered by "Done"

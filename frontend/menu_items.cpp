@@ -8,8 +8,8 @@
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
 #include "frontend/settings.h"
-#include "input/shortcut_keys.h"
 #include "frontend/window_disk.h"
+#include "input/shortcut_keys.h"
 
 namespace tw {
 
@@ -346,8 +346,8 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
   for (int s = first_listed_shortcut(); s < kShortcutCount; ++s)
     layout.items.push_back(action(shortcut_id(s).c_str(), "Controls", shortcut_row_label(s).c_str(), kShortcutHelp));
   if (menu_host.zapper_attached) {
-    layout.items.push_back(toggle("cyc.zapper.mouse", "Zapper", "Mouse aiming",
-                                "Aim with the mouse and fire with the left button."));
+    layout.items.push_back(
+        toggle("cyc.zapper.mouse", "Zapper", "Mouse aiming", "Aim with the mouse and fire with the left button."));
     layout.items.push_back(toggle("cyc.zapper.crosshair", "Zapper", "Crosshair", "Show the aiming marker."));
   }
   layout.items.push_back(action("cyc.quit", "System", "Quit", "Close the game (the disk save is written first)."));

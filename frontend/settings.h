@@ -32,10 +32,10 @@ struct Settings {
   i8 fast_load = -1;                        // disk loads at full speed: 1 on, 0 off, -1 the game's default
   char bios[kPathSettingSize] = "";         // the disk system BIOS file
   // Rewind and run-ahead, a section of this program's own ([Rewind]).
-  u8 rewind_enabled = 1;                    // keep a history to rewind through
-  int rewind_interval = 4;                  // 1..60: frames between kept states
-  int rewind_budget_mib = 64;               // 1..4096: memory the history may take, in MiB
-  int run_ahead = 0;                        // 0..4: frames the presented picture runs ahead
+  u8 rewind_enabled = 1;       // keep a history to rewind through
+  int rewind_interval = 4;     // 1..60: frames between kept states
+  int rewind_budget_mib = 64;  // 1..4096: memory the history may take, in MiB
+  int run_ahead = 0;           // 0..4: frames the presented picture runs ahead
   Bindings bindings = default_bindings();
 };
 

@@ -44,9 +44,21 @@ enum Section : u8 {
   kUnknownSection = kSectionCount,  // its keys are ignored
 };
 
-constexpr const char* kSectionNames[kSectionCount] = {
-    "Display", "Audio", "Input", "Launcher", "Netplay", "Zapper", "FDS", "Keyboard.Player1", "Gamepad.Player1",
-    "Keyboard.Player2", "Gamepad.Player2", "Keyboard.Shortcuts", "Gamepad.Shortcuts", "Game", "Rewind"};
+constexpr const char* kSectionNames[kSectionCount] = {"Display",
+                                                      "Audio",
+                                                      "Input",
+                                                      "Launcher",
+                                                      "Netplay",
+                                                      "Zapper",
+                                                      "FDS",
+                                                      "Keyboard.Player1",
+                                                      "Gamepad.Player1",
+                                                      "Keyboard.Player2",
+                                                      "Gamepad.Player2",
+                                                      "Keyboard.Shortcuts",
+                                                      "Gamepad.Shortcuts",
+                                                      "Game",
+                                                      "Rewind"};
 
 enum class Kind : u8 {
   number,         // int, clamped to its range
@@ -304,11 +316,9 @@ void report_fault(std::FILE* warnings, const char* path, size_t line_number, con
 
 std::string value_text(const Settings& record, const Entry& entry) {
   switch (entry.kind) {
-    case Kind::number:
-      return std::to_string(*field<int>(record, entry));
+    case Kind::number: return std::to_string(*field<int>(record, entry));
     case Kind::flag:
-    case Kind::zapper_switch:
-      return std::to_string(*field<u8>(record, entry));
+    case Kind::zapper_switch: return std::to_string(*field<u8>(record, entry));
     case Kind::disk_choice: {
       const i8 choice = *field<i8>(record, entry);
       return choice > 0 ? "on" : choice == 0 ? "off" : "default";
@@ -317,10 +327,8 @@ std::string value_text(const Settings& record, const Entry& entry) {
       const char* text = field<char>(record, entry);
       return std::string(text, strnlen(text, entry.size));
     }
-    case Kind::key:
-      return key_name(*field<i32>(record, entry));
-    case Kind::pad:
-      return pad_name(*field<i32>(record, entry));
+    case Kind::key: return key_name(*field<i32>(record, entry));
+    case Kind::pad: return pad_name(*field<i32>(record, entry));
   }
   return "";
 }

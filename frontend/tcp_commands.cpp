@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
+#include "base/event_ring.h"
 #include "cart/cartridge.h"
-#include "machine/machine.h"
 #include "fds/disk_save.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds/fds_hle.h"
-#include "input/bindings.h"
 #include "frontend/controllers.h"
 #include "frontend/menu.h"
 #include "frontend/menu_draw.h"
-#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/tcp_input_commands.h"
@@ -30,11 +29,12 @@
 #include "frontend/window_presentation.h"
 #include "frontend/window_rewind.h"
 #include "frontend/window_state.h"
+#include "input/bindings.h"
+#include "machine/machine.h"
 #include "mods/hook_sites.h"
 #include "native/ram_views.h"
-#include "base/atomic_file.h"
 #include "persist/cyc_state.h"
-#include "base/event_ring.h"
+#include "present/presentation.h"
 #include "run/frame_loop.h"
 #include "run/png_writer.h"
 
@@ -105,11 +105,12 @@ void state(int id, std::string_view) {
       frame_field() + ",\"menu_open\":" + truth(runtime_menu_exists() && menu_is_open()) + drive_fields() +
       ",\"toast\":{\"visible\":" + truth(toast.visible) + ",\"title\":" + json_string(toast.title) +
       ",\"body\":" + json_string(toast.body) + "},\"hle\":" + json_string(cart.is_disk ? fds_hle_status_text() : "") +
-      ",\"disk_save\":" + json_string(cart.is_disk ? disk_save_label() : "") + ",\"disk_binding\":" +
-      json_string(binding_label(settings.bindings.shortcuts[kShortcutDisk])) + ",\"picture\":[" +
-      std::to_string(presented_width()) + ",240],\"dev_ui\":false,\"quillo_ui\":true,\"native\":" +
-      truth(native_enabled) + ",\"vsync_requested\":" + truth(settings.vsync) +
-      ",\"vsync_active\":" + truth(game_window.vsync_active) + pads_field();
+      ",\"disk_save\":" + json_string(cart.is_disk ? disk_save_label() : "") +
+      ",\"disk_binding\":" + json_string(binding_label(settings.bindings.shortcuts[kShortcutDisk])) + ",\"picture\":[" +
+      std::to_string(presented_width()) +
+      ",240],\"dev_ui\":false,\"quillo_ui\":true,\"native\":" + truth(native_enabled) +
+      ",\"vsync_requested\":" + truth(settings.vsync) + ",\"vsync_active\":" + truth(game_window.vsync_active) +
+      pads_field();
   tcp_reply(id, fields);
 }
 
@@ -268,18 +269,17 @@ void mod_stats(int id, std::string_view) {
   const HookTotals hooks = hook_stats();
   const HookCallTotals calls = hook_call_stats();
   char fields[480];
-  std::snprintf(fields, sizeof fields,
-                "\"hook_sites\":%u,\"armed\":%s,\"fired\":%llu,\"handled\":%llu,\"mismatched\":%llu,\"scopes\":%llu,"
-                "\"calls\":%llu,\"call_cycles\":%llu,\"call_failures\":%llu,\"composed\":%llu,\"pillarboxed\":%llu,"
-                "\"native\":%llu",
-                hook_site_count(), hooks_armed ? "true" : "false", static_cast<unsigned long long>(hooks.fired),
-                static_cast<unsigned long long>(hooks.handled), static_cast<unsigned long long>(hooks.mismatched),
-                static_cast<unsigned long long>(calls.scopes), static_cast<unsigned long long>(calls.calls),
-                static_cast<unsigned long long>(calls.call_cycles),
-                static_cast<unsigned long long>(calls.call_failures),
-                static_cast<unsigned long long>(counters.composed),
-                static_cast<unsigned long long>(counters.pillarboxed),
-                static_cast<unsigned long long>(counters.native));
+  std::snprintf(
+      fields, sizeof fields,
+      "\"hook_sites\":%u,\"armed\":%s,\"fired\":%llu,\"handled\":%llu,\"mismatched\":%llu,\"scopes\":%llu,"
+      "\"calls\":%llu,\"call_cycles\":%llu,\"call_failures\":%llu,\"composed\":%llu,\"pillarboxed\":%llu,"
+      "\"native\":%llu",
+      hook_site_count(), hooks_armed ? "true" : "false", static_cast<unsigned long long>(hooks.fired),
+      static_cast<unsigned long long>(hooks.handled), static_cast<unsigned long long>(hooks.mismatched),
+      static_cast<unsigned long long>(calls.scopes), static_cast<unsigned long long>(calls.calls),
+      static_cast<unsigned long long>(calls.call_cycles), static_cast<unsigned long long>(calls.call_failures),
+      static_cast<unsigned long long>(counters.composed), static_cast<unsigned long long>(counters.pillarboxed),
+      static_cast<unsigned long long>(counters.native));
   tcp_reply(id, fields);
 }
 

@@ -8,7 +8,7 @@ namespace tw {
 struct TcpHost {
   bool (*save_state_slot)();  // the window's own slot, with its toast
   bool (*load_state_slot)();
-  void (*state_loaded)();     // after a load: the window's frame number and picture follow the machine
+  void (*state_loaded)();  // after a load: the window's frame number and picture follow the machine
 };
 
 // Fills the table and starts the server on `port` (see chosen_tcp_port); false without a server.

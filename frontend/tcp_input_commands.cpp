@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <string>
 
-#include "machine/machine.h"
 #include "frontend/controllers.h"
 #include "frontend/input_holds.h"
 #include "frontend/menu.h"
 #include "frontend/menu_draw.h"
-#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/tcp_request.h"
 #include "frontend/tcp_server.h"
 #include "frontend/zapper_mouse.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
 
 namespace tw {
 
@@ -40,8 +40,8 @@ void zapper_report(int id) {
   std::snprintf(fields, sizeof fields,
                 "\"port\":%u,\"aim\":[%d,%d],\"trigger\":%s,\"light\":%s,\"mouse\":%s,\"mouse_enabled\":%s,"
                 "\"crosshair\":%s,\"picture_width\":%d,\"native_origin\":%d",
-                unsigned(zapper.port), zapper.x < 0 || zapper.y < 0 ? -1 : zapper.x, zapper.y,
-                truth(zapper.trigger), truth(zapper.dot_clock < zapper.light_until), truth(!zapper_driven_by_server()),
+                unsigned(zapper.port), zapper.x < 0 || zapper.y < 0 ? -1 : zapper.x, zapper.y, truth(zapper.trigger),
+                truth(zapper.dot_clock < zapper.light_until), truth(!zapper_driven_by_server()),
                 truth(settings.zapper_mouse), truth(settings.crosshair), presented_width(), native_x0());
   tcp_reply(id, fields);
 }
@@ -115,7 +115,8 @@ void tcp_action(int id, std::string_view line) {
   for (int b = 0; b < kPadButtons && action < 0; ++b)
     if (name == pad_button_name(b) && (player == 1 || player == 2)) action = int(player - 1) * kPadButtons + b;
   if (action < 0 || !player_read || !hold_passes(line, passes) || !hold_action(action, passes))
-    return tcp_fail(id, "action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a button (a ... right)");
+    return tcp_fail(id,
+                    "action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a button (a ... right)");
   tcp_reply(id, "");
 }
 

@@ -1,9 +1,9 @@
 #include "frontend/tcp_request.h"
 
+#include <strings.h>
 #include <cctype>
 #include <climits>
 #include <cstdio>
-#include <strings.h>
 
 namespace tw {
 
@@ -139,8 +139,8 @@ std::string json_string(std::string_view text) {
 }
 
 bool looks_like_http(std::string_view line) {
-  static const char* const kMethods[] = {"GET ", "POST ", "PUT ", "HEAD ", "DELETE ", "OPTIONS ",
-                                         "PATCH ", "CONNECT ", "TRACE "};
+  static const char* const kMethods[] = {"GET ",     "POST ",  "PUT ",     "HEAD ", "DELETE ",
+                                         "OPTIONS ", "PATCH ", "CONNECT ", "TRACE "};
   for (const char* method : kMethods)
     if (line.size() >= std::char_traits<char>::length(method) &&
         strncasecmp(line.data(), method, std::char_traits<char>::length(method)) == 0)

@@ -37,11 +37,11 @@ struct TcpServer {
   int client = -1;
   TcpCommand commands[kMaxTcpCommands];
   int command_count = 0;
-  std::string line;      // the request line being received, up to kMaxRequestLine characters
+  std::string line;  // the request line being received, up to kMaxRequestLine characters
   bool line_too_long = false;
   char received[kReceiveChunk];
   size_t received_at = 0, received_end = 0;  // bytes received and not yet taken into lines
-  std::string unsent;    // replies the client has not taken yet
+  std::string unsent;                        // replies the client has not taken yet
 };
 
 TcpServer server;
@@ -70,8 +70,7 @@ void drop_client(const char* why) {
 // Sends what the client will take now; MSG_NOSIGNAL keeps a vanished client from raising SIGPIPE.
 void flush_replies() {
   while (server.client >= 0 && !server.unsent.empty()) {
-    const ssize_t sent =
-        ::send(server.client, server.unsent.data(), server.unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t sent = ::send(server.client, server.unsent.data(), server.unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent > 0) {
       server.unsent.erase(0, size_t(sent));
     } else if (sent < 0 && errno == EINTR) {
@@ -240,8 +239,7 @@ void stop_tcp_server() {
 }
 
 void tcp_reply(int id, std::string_view fields) {
-  send_line("{\"id\":" + std::to_string(id) + ",\"ok\":true" + (fields.empty() ? "" : ",") + std::string(fields) +
-            "}");
+  send_line("{\"id\":" + std::to_string(id) + ",\"ok\":true" + (fields.empty() ? "" : ",") + std::string(fields) + "}");
 }
 
 void tcp_fail(int id, std::string_view message) {

@@ -9,17 +9,14 @@
 
 #include "apu/apu.h"
 #include "cart/cartridge.h"
-#include "machine/machine.h"
 #include "frontend/controllers.h"
 #include "frontend/input_holds.h"
 #include "frontend/menu.h"
 #include "frontend/menu_draw.h"
 #include "frontend/menu_items.h"
 #include "frontend/message_box.h"
-#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
-#include "input/shortcut_keys.h"
 #include "frontend/state_slot.h"
 #include "frontend/tcp_commands.h"
 #include "frontend/tcp_server.h"
@@ -32,7 +29,10 @@
 #include "frontend/window_rewind.h"
 #include "frontend/window_state.h"
 #include "frontend/zapper_mouse.h"
+#include "input/shortcut_keys.h"
+#include "machine/machine.h"
 #include "ppu/ppu.h"
+#include "present/presentation.h"
 #include "run/frame_loop.h"
 #include "run/numbered_path.h"
 
@@ -353,13 +353,13 @@ void run_pass(WindowLoop& loop) {
 void print_benchmark(const WindowLoop& loop) {
   const double seconds = double(SDL_GetPerformanceCounter() - loop.start_counter) / double(loop.pacing.frequency);
   const long frames = long(game_window.frame_number - loop.start_frame);
-  std::printf("window benchmark: ppu=%s frames=%ld seconds=%.6f fps=%.3f cycles=%llu native_cycles=%llu "
-              "audio_device=%u audio_enabled=%u produced_samples=%llu queued_samples=%llu\n",
-              ppu_implementation_name(), frames, seconds, seconds > 0 ? double(frames) / seconds : 0.0,
-              static_cast<unsigned long long>(hw.cycles), static_cast<unsigned long long>(cycle_accounts.native),
-              window_audio.device != 0 ? 1u : 0u, unsigned(settings.audio_enabled),
-              static_cast<unsigned long long>(window_audio.drained),
-              static_cast<unsigned long long>(window_audio.queued));
+  std::printf(
+      "window benchmark: ppu=%s frames=%ld seconds=%.6f fps=%.3f cycles=%llu native_cycles=%llu "
+      "audio_device=%u audio_enabled=%u produced_samples=%llu queued_samples=%llu\n",
+      ppu_implementation_name(), frames, seconds, seconds > 0 ? double(frames) / seconds : 0.0,
+      static_cast<unsigned long long>(hw.cycles), static_cast<unsigned long long>(cycle_accounts.native),
+      window_audio.device != 0 ? 1u : 0u, unsigned(settings.audio_enabled),
+      static_cast<unsigned long long>(window_audio.drained), static_cast<unsigned long long>(window_audio.queued));
 }
 
 }  // namespace
@@ -422,11 +422,11 @@ int run_window(const WindowOptions& options) {
   }
   loop.options = &options;
   slot_owner = &options;
-  create_runtime_menu(game_window.window, game_window.renderer,
-                      runtime_menu_layout({apply_window_settings, save_settings, [] { game_window.running = false; },
-                                         SDL_GetTicks, save_window_state, load_window_state, press_reset_button,
-                                         zapper.port != 0, rewind_from_menu, write_input_from_menu,
-                                         cart.is_disk != 0}));
+  create_runtime_menu(
+      game_window.window, game_window.renderer,
+      runtime_menu_layout({apply_window_settings, save_settings, [] { game_window.running = false; }, SDL_GetTicks,
+                           save_window_state, load_window_state, press_reset_button, zapper.port != 0, rewind_from_menu,
+                           write_input_from_menu, cart.is_disk != 0}));
   start_debug_server(options.tcp_port, {save_window_state, load_window_state, follow_loaded_state});
   open_controllers();
   start_window_rewind(options.run_ahead);

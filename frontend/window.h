@@ -12,18 +12,18 @@ namespace tw {
 using ScriptPads = void (*)(i32 frame_number, u8 pads[2]);
 
 struct WindowOptions {
-  std::string title;         // the game's name or its image path
-  std::string image_path;    // names the save-state slot
-  int scale = 0;             // above 0: the window scale for this run
-  long exit_after = -1;      // stop once this many frames have run; below 0: no limit
-  bool uncapped = false;     // no pacing and no vertical sync; needs exit_after above 0
-  bool hidden = false;       // hidden window, no message boxes
+  std::string title;       // the game's name or its image path
+  std::string image_path;  // names the save-state slot
+  int scale = 0;           // above 0: the window scale for this run
+  long exit_after = -1;    // stop once this many frames have run; below 0: no limit
+  bool uncapped = false;   // no pacing and no vertical sync; needs exit_after above 0
+  bool hidden = false;     // hidden window, no message boxes
   bool pause_unfocused = false;
-  std::string present_out;   // capture of the presented window every present_every passes
+  std::string present_out;  // capture of the presented window every present_every passes
   long present_every = 0;
-  std::string virtual_pad;   // a script played through the virtual controller
-  long tcp_port = 0;         // the debug server's port as chosen (frontend/tcp_server.h); 1..65535 to serve
-  int run_ahead = -1;        // 0..4 replaces the RunAhead setting; below 0 keeps it
+  std::string virtual_pad;  // a script played through the virtual controller
+  long tcp_port = 0;        // the debug server's port as chosen (frontend/tcp_server.h); 1..65535 to serve
+  int run_ahead = -1;       // 0..4 replaces the RunAhead setting; below 0 keeps it
   ScriptPads script_pads = nullptr;
 };
 

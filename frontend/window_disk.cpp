@@ -4,10 +4,10 @@
 #include "fds/disk_actions.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
-#include "input/bindings.h"
 #include "frontend/settings.h"
-#include "input/shortcut_keys.h"
 #include "frontend/window_state.h"
+#include "input/bindings.h"
+#include "input/shortcut_keys.h"
 #include "present/disk_toast.h"
 #include "run/disk_schedule.h"
 

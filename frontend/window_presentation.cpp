@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "machine/machine.h"
-#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window_state.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
 #include "run/png_writer.h"
 
 namespace tw {
@@ -53,8 +53,8 @@ bool ensure_texture(int width, int height) {
   destroy_texture();
   game_window.texture_width = width;
   game_window.texture_height = height;
-  game_window.texture = SDL_CreateTexture(game_window.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, width, height);
+  game_window.texture =
+      SDL_CreateTexture(game_window.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
   apply_filter();
   update_logical_size();
   return game_window.texture != nullptr;
@@ -112,8 +112,8 @@ bool read_window_pixels(std::vector<u32>& pixels, int& width, int& height, const
   // The logical size narrows the viewport to the picture; the read covers the whole drawable, and
   // setting the logical size again restores the picture's viewport.
   SDL_RenderSetViewport(renderer, nullptr);
-  const int read = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                        width * int(sizeof(u32)));
+  const int read =
+      SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * int(sizeof(u32)));
   update_logical_size();
   if (read != 0) error = SDL_GetError();
   return read == 0;

@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "cart/cartridge.h"
-#include "machine/machine.h"
-#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window_state.h"
+#include "machine/machine.h"
 #include "persist/battery_save.h"
+#include "present/presentation.h"
 #include "run/rewind.h"
 
 namespace tw {
@@ -108,8 +108,7 @@ void window_state_loaded() {
 bool write_window_recording(const std::string& image_path, const std::string& path, std::span<char> error) {
   if (!window_rewind.history_on) return fail(error, "rewind is off, so nothing was recorded");
   std::string target = path;
-  if (target.empty() && !default_save_path(image_path, "input", target) &&
-      !default_save_path("game", "input", target))
+  if (target.empty() && !default_save_path(image_path, "input", target) && !default_save_path("game", "input", target))
     return fail(error, "cannot create the saves folder");
   return write_recording(window_rewind.recording, target.c_str(), error);
 }

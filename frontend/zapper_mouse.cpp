@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "machine/machine.h"
-#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window_state.h"
+#include "machine/machine.h"
+#include "present/presentation.h"
 
 namespace tw {
 

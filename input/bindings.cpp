@@ -178,9 +178,9 @@ std::string pad_name(i32 code) {
 
 std::string binding_label(const BindingPair& pair) {
   static const std::pair<const char*, const char*> kShortNames[] = {
-      {"leftshoulder", "LB"}, {"rightshoulder", "RB"}, {"leftstick", "L3"},     {"rightstick", "R3"},
-      {"back", "BACK"},       {"start", "START"},      {"guide", "GUIDE"},      {"lefttrigger+", "LT"},
-      {"righttrigger+", "RT"},
+      {"leftshoulder", "LB"}, {"rightshoulder", "RB"}, {"leftstick", "L3"},
+      {"rightstick", "R3"},   {"back", "BACK"},        {"start", "START"},
+      {"guide", "GUIDE"},     {"lefttrigger+", "LT"},  {"righttrigger+", "RT"},
   };
   std::string pad = decode_pad_code(pair.pad).kind == PadInputKind::none ? "" : pad_name(pair.pad);
   for (const auto& [name, short_name] : kShortNames)

@@ -1,5 +1,6 @@
 #pragma once
-// The window's shortcuts (the seven of the launcher's page, then rewind): their order in the bindings and the names the settings file gives them.
+// The window's shortcuts (the seven of the launcher's page, then rewind): their order in the bindings and the names the
+// settings file gives them.
 namespace tw {
 
 enum Shortcut : int {

@@ -8,6 +8,7 @@
 namespace tw::alu {
 
 // The value-to-register operations of read instructions (immediate and memory operands).
+// clang-format off
 enum class ReadOp : u8 {
   ignore, lda, ldx, ldy, lax, ora, and_a, eor, adc, sbc, cmp, cpx, cpy, bit, anc, alr, arr, ane, axs, las,
 };
@@ -17,6 +18,7 @@ enum class ModifyOp : u8 { asl, lsr, rol, ror, inc, dec, slo, rla, sre, rra, dcp
 enum class ImpliedOp : u8 {
   nop, tax, tay, txa, tya, tsx, txs, inx, iny, dex, dey, clc, sec, cli, sei, cld, sed, clv,
 };
+// clang-format on
 // Branch conditions: the flag and the value that takes the branch.
 enum class Condition : u8 { n_clear, n_set, v_clear, v_set, c_clear, c_set, z_clear, z_set };
 // The register a plain store writes (ax: A AND X, the SAX family).

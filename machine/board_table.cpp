@@ -19,11 +19,19 @@
 #include "cart/boards/mmc3.h"
 #include "cart/boards/mmc5.h"
 #include "cart/boards/mmc5_audio.h"
-#include "cart/boards/nsf_cartridge.h"
-#include "cart/boards/ntdec2722.h"
 #include "cart/boards/namco108.h"
 #include "cart/boards/namco163.h"
 #include "cart/boards/namco163_audio.h"
+#include "cart/boards/nsf_cartridge.h"
+#include "cart/boards/ntdec2722.h"
+#include "cart/boards/sunsoft3.h"
+#include "cart/boards/sunsoft4.h"
+#include "cart/boards/sunsoft5b_audio.h"
+#include "cart/boards/sunsoft_fme7.h"
+#include "cart/boards/sunsoft_latch.h"
+#include "cart/boards/taito_tc0190.h"
+#include "cart/boards/taito_x1.h"
+#include "cart/boards/tengen_rambo1.h"
 #include "cart/boards/vrc1.h"
 #include "cart/boards/vrc2_vrc4.h"
 #include "cart/boards/vrc3.h"
@@ -31,14 +39,6 @@
 #include "cart/boards/vrc6_audio.h"
 #include "cart/boards/vrc7.h"
 #include "cart/boards/vrc7_audio.h"
-#include "cart/boards/sunsoft3.h"
-#include "cart/boards/sunsoft4.h"
-#include "cart/boards/sunsoft_fme7.h"
-#include "cart/boards/sunsoft5b_audio.h"
-#include "cart/boards/sunsoft_latch.h"
-#include "cart/boards/taito_tc0190.h"
-#include "cart/boards/taito_x1.h"
-#include "cart/boards/tengen_rambo1.h"
 #include "cart/mapper.h"
 #include "fds/ram_adapter.h"
 
@@ -353,6 +353,7 @@ constexpr BoardFamily kTengen800037{
 // Hashed and listed in the state text.
 constexpr u32 kVrcRegisters = kHashVrcFields | kDumpVrcFields;
 
+// clang-format off
 constexpr BoardEntry kBoards[] = {
     {0, "NROM", &kNrom},
     {.mapper = 1, .name = "MMC1", .family = &kMmc1,
@@ -457,6 +458,7 @@ constexpr BoardEntry kBoards[] = {
     {232, "Camerica Quattro", &kQuattro},
     {552, "Taito X1-017 (NES 2.0)", &kTaitoX1, kHashVrcFields},
 };
+// clang-format on
 static_assert(sizeof kBoards / sizeof kBoards[0] == 80);
 
 constexpr u16 kMapperCount = 4096;  // NES 2.0 mapper numbers are 12 bits

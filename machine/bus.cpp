@@ -5,8 +5,8 @@
 #include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "machine/dma.h"
 #include "fds/fds_drive.h"
+#include "machine/dma.h"
 #include "machine/ram_code_watch.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_catch_up.h"
@@ -44,7 +44,8 @@ void clock_board() {
 // The disk drive runs on the last tick of every cycle, on its own rather than through the board's
 // per-cycle hook, so that a cartridge never pays for it.
 inline void clock_disk_drive() {
-  if (cart.is_disk) [[unlikely]] fds_drive_clock();
+  if (cart.is_disk) [[unlikely]]
+    fds_drive_clock();
 }
 
 // The audio unit (and with it the controller ports) stands still during extra scanlines.
@@ -65,41 +66,41 @@ void clock_audio_or_defer() {
 // half-step of the same tick. Where that point falls within the dot is what sets the alignments
 // apart: with it, each alignment sees the PPU's events at the offsets measured on the console.
 void ntsc_ticks_align0() {
-  ppu_dot_end();             // 2
-  sample_interrupt_inputs(); // 3
-  ppu_dot_begin();           // 4
-  ppu_dot_end();             // 6
-  ppu_dot_begin();           // 8
-  ppu_dot_end();             // 10
+  ppu_dot_end();              // 2
+  sample_interrupt_inputs();  // 3
+  ppu_dot_begin();            // 4
+  ppu_dot_end();              // 6
+  ppu_dot_begin();            // 8
+  ppu_dot_end();              // 10
 }
 
 void ntsc_ticks_align1() {
-  ppu_dot_end();             // 1
-  sample_interrupt_inputs(); // 3
-  ppu_dot_begin();           // 3
-  ppu_dot_end();             // 5
-  ppu_dot_begin();           // 7
-  ppu_dot_end();             // 9
-  ppu_dot_begin();           // 11
+  ppu_dot_end();              // 1
+  sample_interrupt_inputs();  // 3
+  ppu_dot_begin();            // 3
+  ppu_dot_end();              // 5
+  ppu_dot_begin();            // 7
+  ppu_dot_end();              // 9
+  ppu_dot_begin();            // 11
 }
 
 void ntsc_ticks_align2() {
-  ppu_dot_begin();           // 2
-  sample_interrupt_inputs(); // 3
-  ppu_dot_end();             // 4
-  ppu_dot_begin();           // 6
-  ppu_dot_end();             // 8
-  ppu_dot_begin();           // 10
+  ppu_dot_begin();            // 2
+  sample_interrupt_inputs();  // 3
+  ppu_dot_end();              // 4
+  ppu_dot_begin();            // 6
+  ppu_dot_end();              // 8
+  ppu_dot_begin();            // 10
 }
 
 void ntsc_ticks_align3() {
-  ppu_dot_begin();           // 1
-  sample_interrupt_inputs(); // 3
-  ppu_dot_end();             // 3
-  ppu_dot_begin();           // 5
-  ppu_dot_end();             // 7
-  ppu_dot_begin();           // 9
-  ppu_dot_end();             // 11
+  ppu_dot_begin();            // 1
+  sample_interrupt_inputs();  // 3
+  ppu_dot_end();              // 3
+  ppu_dot_begin();            // 5
+  ppu_dot_end();              // 7
+  ppu_dot_begin();            // 9
+  ppu_dot_end();              // 11
 }
 
 u8 last_tick() { return region.region == kPal ? 15 : 11; }
@@ -108,19 +109,28 @@ u8 last_tick() { return region.region == kPal ? 15 : 11; }
 void run_tick(u8 t) {
   u8 dot_phase;
   if (region.region == kPal) {
-    if (t == 6) sample_nmi();
-    else if (t == 9) apu_irq_update();
-    else if (t == 0) clock_board();
+    if (t == 6)
+      sample_nmi();
+    else if (t == 9)
+      apu_irq_update();
+    else if (t == 0)
+      clock_board();
     dot_phase = u8((t + region.phase) % 5);
   } else {
-    if (t == 3) sample_interrupt_inputs();
-    else if (t == 0) clock_board();
+    if (t == 3)
+      sample_interrupt_inputs();
+    else if (t == 0)
+      clock_board();
     dot_phase = u8((t + hw.align) & 3);
   }
-  if (dot_phase == 0) ppu_dot_begin();
-  else if (dot_phase == 2) ppu_dot_end();
-  if (t == 0) clock_audio();
-  else if (t == last_tick()) clock_disk_drive();
+  if (dot_phase == 0)
+    ppu_dot_begin();
+  else if (dot_phase == 2)
+    ppu_dot_end();
+  if (t == 0)
+    clock_audio();
+  else if (t == last_tick())
+    clock_disk_drive();
 }
 
 // Runs the tick at hw.tick and moves to the next one; the PAL dot grid shifts by one master tick
@@ -235,8 +245,10 @@ void run_end_tick() {
     // Alignment 0 begins a dot on this tick, alignment 2 ends one.
     if ((hw.align & 1) == 0 && !ppu_defer(1, hw.align == 2)) {
       ppu_catch_up();
-      if (hw.align == 0) ppu_dot_begin();
-      else ppu_dot_end();
+      if (hw.align == 0)
+        ppu_dot_begin();
+      else
+        ppu_dot_end();
     }
     clock_audio_or_defer();
     hw.tick = 1;
@@ -338,7 +350,8 @@ void dma_write(u16 address, u8 value) {
   } else if (address >= 0x4020) {
     // A bank or mirroring change must not reach fetches the PPU has yet to catch up on.
     ppu_catch_up();
-    if (cart.is_disk) [[unlikely]] note_disk_ram_store(address, value);
+    if (cart.is_disk) [[unlikely]]
+      note_disk_ram_store(address, value);
     cart_write(address, value);
   }
   hw.data_bus = hw.internal_bus = value;

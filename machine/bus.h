@@ -4,8 +4,8 @@
 // and keeps the open-bus latches.
 #include "apu/apu.h"
 #include "base/master_clock.h"
-#include "machine/machine.h"
 #include "base/types.h"
+#include "machine/machine.h"
 
 namespace tw {
 
@@ -30,14 +30,14 @@ extern IsolatedMode isolated;
 
 // One bus cycle as an observer sees it: the first access of the cycle.
 struct BusCycleRecord {
-  u8 kind;       // cycle kind given to begin_cycle; for DMA cycles 1 (read) or 2 (write)
-  u8 access;     // 0 none, 1 read, 2 write
+  u8 kind;    // cycle kind given to begin_cycle; for DMA cycles 1 (read) or 2 (write)
+  u8 access;  // 0 none, 1 read, 2 write
   u16 address;
   u8 value;
   u8 data_bus;
   u8 done;
-  u8 dma;        // a DMA cycle inserted before the CPU's access
-  u8 halt;       // the DMA cycle was a halt read
+  u8 dma;   // a DMA cycle inserted before the CPU's access
+  u8 halt;  // the DMA cycle was a halt read
 };
 using BusCycleObserver = void (*)(const BusCycleRecord&);
 // Every bus cycle is reported to the observer until it is set back to null.
@@ -71,15 +71,19 @@ inline void begin_cycle(u16 address, u8 kind) {
     bus_detail::count_isolated_cycle();
     return;
   }
-  if (bus_detail::observed) [[unlikely]] bus_detail::cycle_kind = kind;
+  if (bus_detail::observed) [[unlikely]]
+    bus_detail::cycle_kind = kind;
   bus_detail::run_ticks_to_access();
-  if (dma_wants_bus()) [[unlikely]] bus_detail::take_bus_for_dma(kind);
+  if (dma_wants_bus()) [[unlikely]]
+    bus_detail::take_bus_for_dma(kind);
 }
 
 inline void end_cycle(bool done) {
-  if (isolated.on) [[unlikely]] return;
+  if (isolated.on) [[unlikely]]
+    return;
   if (apu.dmc_dma && apu.implicit_abort) apu.implicit_abort = 0;
-  if (bus_detail::observed) [[unlikely]] bus_detail::note_cycle(done, false);
+  if (bus_detail::observed) [[unlikely]]
+    bus_detail::note_cycle(done, false);
   ++hw.cycles;
   // A register access may already have run this tick as part of its catch-up.
   if (hw.tick == 0) bus_detail::run_end_tick();
@@ -100,7 +104,8 @@ inline u8 read(u16 address) {
   } else {
     return bus_detail::read_dispatch(address);
   }
-  if (bus_detail::observed) [[unlikely]] bus_detail::note_access(address, value, kCycleRead);
+  if (bus_detail::observed) [[unlikely]]
+    bus_detail::note_access(address, value, kCycleRead);
   return value;
 }
 
@@ -123,6 +128,5 @@ void write_cycle(u16 address, u8 value, u8 options);
 // Brings the picture and audio units, which may run behind the clock, up to it: for whoever looks
 // at them from outside the bus engine.
 void catch_up_units();
-
 
 }  // namespace tw

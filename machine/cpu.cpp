@@ -189,8 +189,8 @@ void store_high_and(u16 base, u8 index, u8 value, u8 address_mask) {
   const u16 address = u16(base + index);
   read_cycle(uncarried(base, address), 0);
   const u8 high = frame.halt_cycles != 0 ? 0xFF : u8((base >> 8) + 1);
-  const u16 target = crosses_page(base, address) ? u16((address & 0xFF) | ((address >> 8) & address_mask) << 8)
-                                                  : address;
+  const u16 target =
+      crosses_page(base, address) ? u16((address & 0xFF) | ((address >> 8) & address_mask) << 8) : address;
   write_cycle(target, value & high, kLastCycle);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The 6502 interpreter (a 2A03: NMOS 6502 without decimal arithmetic). Every bus cycle of an
 // instruction, dummy accesses included, goes through the bus cycle engine on its exact cycle.
-#include "machine/bus.h"
 #include "base/types.h"
+#include "machine/bus.h"
 #include "machine/trace.h"
 
 namespace tw {

@@ -59,8 +59,10 @@ void dmc_fetch() {
 // A get cycle: the DMC fetch has the first claim unless it still owes its halt cycle.
 void get_cycle(bool oam_halted) {
   if (apu.dmc_dma && (!apu.oam_dma || !apu.dmc_dma_halt)) {
-    if (apu.dmc_dma_halt) halt_read();
-    else dmc_fetch();
+    if (apu.dmc_dma_halt)
+      halt_read();
+    else
+      dmc_fetch();
   } else if (oam_halted) {
     halt_read();
   } else {
@@ -82,8 +84,10 @@ void dma_cycle() {
     get_cycle(apu.oam_dma_halt);
     return;
   }
-  if ((!apu.dmc_dma || apu.oam_dma) && !apu.oam_dma_halt) oam_put();
-  else halt_read();
+  if ((!apu.dmc_dma || apu.oam_dma) && !apu.oam_dma_halt)
+    oam_put();
+  else
+    halt_read();
 }
 
 }  // namespace tw

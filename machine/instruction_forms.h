@@ -4,14 +4,24 @@
 // emits from it, so the two cannot disagree about what an opcode does.
 #include <array>
 
-#include "machine/alu.h"
 #include "base/types.h"
+#include "machine/alu.h"
 
 namespace tw {
 
 enum class AddressMode : u8 {
-  implied, immediate, zero_page, zero_page_x, zero_page_y, absolute, absolute_x, absolute_y,
-  indirect_x, indirect_y, relative, indirect,
+  implied,
+  immediate,
+  zero_page,
+  zero_page_x,
+  zero_page_y,
+  absolute,
+  absolute_x,
+  absolute_y,
+  indirect_x,
+  indirect_y,
+  relative,
+  indirect,
 };
 
 // Reads make the indexed dummy access only on a page crossing; stores and modifies always make it.
@@ -22,8 +32,21 @@ enum class Shape : u8 {
   modify_a,  // op: alu::ModifyOp, on the accumulator
   implied,   // op: alu::ImpliedOp
   branch,    // op: alu::Condition
-  jsr, rts, rti, pha, php, pla, plp, jmp, jmp_indirect, brk, jam,
-  sha, shx, shy, tas,  // stores whose value is ANDed with the address's high byte plus one
+  jsr,
+  rts,
+  rti,
+  pha,
+  php,
+  pla,
+  plp,
+  jmp,
+  jmp_indirect,
+  brk,
+  jam,
+  sha,
+  shx,
+  shy,
+  tas,  // stores whose value is ANDed with the address's high byte plus one
 };
 
 struct InstructionForm {
@@ -216,9 +239,10 @@ inline constexpr std::array<InstructionForm, 256> kInstructionForms = forms::bui
 constexpr int form_length(const InstructionForm& form) {
   switch (form.mode) {
     case AddressMode::implied: return form.shape == Shape::brk ? 2 : 1;
-    case AddressMode::absolute: case AddressMode::absolute_x: case AddressMode::absolute_y:
-    case AddressMode::indirect:
-      return 3;
+    case AddressMode::absolute:
+    case AddressMode::absolute_x:
+    case AddressMode::absolute_y:
+    case AddressMode::indirect: return 3;
     default: return 2;
   }
 }

@@ -5,15 +5,15 @@
 
 #include "apu/apu.h"
 #include "apu/audio_output.h"
+#include "base/event_ring.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
 #include "cart/board_table.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/field_table.h"
-#include "base/hashes.h"
+#include "machine/trace.h"
 #include "ppu/colour_table.h"
 #include "ppu/ppu.h"
-#include "base/event_ring.h"
-#include "machine/trace.h"
 
 namespace tw {
 
@@ -49,12 +49,9 @@ const Field kRegionFields[] = {
 };
 
 const Field kZapperFields[] = {
-    TW_FIELD(ZapperRecord, dot_clock, 0, FieldText::none),
-    TW_FIELD(ZapperRecord, light_until, 8, FieldText::none),
-    TW_FIELD(ZapperRecord, x, 16, FieldText::none),
-    TW_FIELD(ZapperRecord, y, 18, FieldText::none),
-    TW_FIELD(ZapperRecord, port, 20, FieldText::none),
-    TW_FIELD(ZapperRecord, trigger, 21, FieldText::none),
+    TW_FIELD(ZapperRecord, dot_clock, 0, FieldText::none), TW_FIELD(ZapperRecord, light_until, 8, FieldText::none),
+    TW_FIELD(ZapperRecord, x, 16, FieldText::none),        TW_FIELD(ZapperRecord, y, 18, FieldText::none),
+    TW_FIELD(ZapperRecord, port, 20, FieldText::none),     TW_FIELD(ZapperRecord, trigger, 21, FieldText::none),
 };
 
 const Field kCpuFields[] = {
@@ -188,8 +185,7 @@ u64 hardware_hash() {
   if (zapper.port != 0) {
     h = combine(h, zapper.dot_clock);
     h = combine(h, zapper.light_until);
-    h = combine(h, u64(u16(zapper.x)) | u64(u16(zapper.y)) << 16 | u64(zapper.port) << 32 |
-                       u64(zapper.trigger) << 40);
+    h = combine(h, u64(u16(zapper.x)) | u64(u16(zapper.y)) << 16 | u64(zapper.port) << 32 | u64(zapper.trigger) << 40);
   }
   if (region.region == kPal) h = combine(h, u64(region.phase) << 8 | 1);
   h = board_hash_step(h);

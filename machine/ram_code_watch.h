@@ -18,7 +18,8 @@ extern u8 view_code_map[kCoveredOffsets];
 void code_store(u32 offset, u8 value);
 inline void note_ram_store(u16 address, u8 value) {
   const u16 offset = address & 0x7FF;
-  if (view_code_map[offset] && hw.ram[offset] != value) [[unlikely]] code_store(offset, value);
+  if (view_code_map[offset] && hw.ram[offset] != value) [[unlikely]]
+    code_store(offset, value);
 }
 // The same for a store into the disk system's program RAM.
 void note_disk_ram_store(u16 address, u8 value);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "machine/bus.h"
 #include "base/field_table.h"
 #include "base/hashes.h"
+#include "machine/bus.h"
 
 namespace tw {
 
@@ -66,12 +66,10 @@ void set_trace_switch(bool on) {
 }
 
 void record_instruction(u16 pc, u8 a, u8 x, u8 y, u8 s, u8 p) {
-  trace.hash = combine(combine(trace.hash, 1ull << 48 | u64(pc) << 32 | u64(a) << 24 | u64(x) << 16 |
-                                               u64(y) << 8 | s),
-                       p);
+  trace.hash =
+      combine(combine(trace.hash, 1ull << 48 | u64(pc) << 32 | u64(a) << 24 | u64(x) << 16 | u64(y) << 8 | s), p);
   if (trace.sink)
-    std::fprintf(trace.sink, "%u INSN PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X\n", trace.counter, pc, a, x, y, s,
-                 p);
+    std::fprintf(trace.sink, "%u INSN PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X\n", trace.counter, pc, a, x, y, s, p);
 }
 
 }  // namespace tw

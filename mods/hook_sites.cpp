@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/event_ring.h"
+#include "base/hashes.h"
 #include "cart/mapper.h"
 #include "machine/cpu.h"
-#include "base/hashes.h"
 #include "machine/machine.h"
-#include "base/event_ring.h"
 
 namespace tw {
 
@@ -130,9 +130,7 @@ bool check_hook_sites(std::span<const HookSite> declared, std::FILE* err) {
   return passed;
 }
 
-bool hook_site_hit(u16 address) {
-  return site_map.test(address) && i32(address) != last_fired && !interrupt_pending();
-}
+bool hook_site_hit(u16 address) { return site_map.test(address) && i32(address) != last_fired && !interrupt_pending(); }
 
 void fire_hooks(u16 address) {
   for (size_t s = 0; s < sites.size(); ++s) {

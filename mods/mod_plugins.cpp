@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "diagnostics/session_log.h"
 #include "base/plain_file.h"
+#include "diagnostics/session_log.h"
 
 namespace tw {
 
@@ -17,7 +17,7 @@ bool check_mods_folder(const std::string& path) {
 
 std::string mods_folder_beside_program() {
   const std::string folder = program_folder() + "/mods";
-  struct stat st{};
+  struct stat st {};
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : std::string();
 }
 

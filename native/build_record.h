@@ -14,8 +14,8 @@ constexpr u32 kNativeSlots = kNativePages * 8;
 
 // One slot per (PRG 4 KiB page x 8 + CPU window). A slot without bitmap is empty.
 struct NativeSlot {
-  const u8* entry_bitmap;             // 512 bytes: bit (a & 7) of byte ((a & 0xFFF) >> 3)
-  const QuarterFunction* quarters;    // 4 entries, null where a quarter has no code
+  const u8* entry_bitmap;           // 512 bytes: bit (a & 7) of byte ((a & 0xFFF) >> 3)
+  const QuarterFunction* quarters;  // 4 entries, null where a quarter has no code
 };
 
 // A compiled RAM view: native code of a piece of program code that was seen in RAM, tied to the
@@ -45,15 +45,15 @@ struct RamView {
 struct HookSite {
   const char* name;  // null: the site is matched by address
   u16 address;
-  u8 byte_count;     // code bytes checked, at most 16
-  u32 crc;           // CRC-32 of those bytes
+  u8 byte_count;  // code bytes checked, at most 16
+  u32 crc;        // CRC-32 of those bytes
 };
 
 struct BuildRecord {
   u32 expected_prg_hash;
   u32 expected_metadata_fingerprint;
   u32 expected_fds_bios_crc;  // 0 when the build fixes no BIOS
-  u8 default_console_kind;  // 0 default, 1 nes, 2 famicom
+  u8 default_console_kind;    // 0 default, 1 nes, 2 famicom
   const RamView* ram_views;
   u32 ram_view_count;
   u32 hook_site_count;

@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/event_ring.h"
 #include "base/hashes.h"
 #include "native/instruction_length.h"
 #include "native/log_file.h"
 #include "native/ram_views.h"
-#include "base/event_ring.h"
 
 namespace tw {
 
@@ -58,10 +58,10 @@ struct OpcodeSets {
 
 struct CaptureTables {
   bool on = false;
-  std::vector<std::vector<Variant>> variants;       // per covered offset, in order of first sight
-  std::unordered_map<u64, u32> variant_positions;   // variant key -> position in its offset's list
-  std::vector<OpcodeSets> opcodes;                  // per covered offset
-  std::vector<std::vector<Snapshot>> snapshots;     // per chunk, oldest first
+  std::vector<std::vector<Variant>> variants;      // per covered offset, in order of first sight
+  std::unordered_map<u64, u32> variant_positions;  // variant key -> position in its offset's list
+  std::vector<OpcodeSets> opcodes;                 // per covered offset
+  std::vector<std::vector<Snapshot>> snapshots;    // per chunk, oldest first
   std::vector<VolatileStore> volatile_slots;
   u32 volatile_used = 0;
   u32 dropped = 0;
@@ -129,8 +129,10 @@ void add_to_snapshots(u32 offset, const Instruction& in, u32 count, const u8* me
   }
   if (list.capacity() == list.size()) list.reserve(list.empty() ? 2 : list.size() * 2);
   Snapshot& snapshot = list.emplace_back();
-  if (memory) std::memcpy(snapshot.memory, memory, kSnapshotSize);
-  else read_chunk(chunk, snapshot.memory);
+  if (memory)
+    std::memcpy(snapshot.memory, memory, kSnapshotSize);
+  else
+    read_chunk(chunk, snapshot.memory);
   set_bit(snapshot.starts, at);
   snapshot.count = count;
   snapshot.hash = fnv1a32(snapshot.memory, kSnapshotSize);
@@ -184,7 +186,6 @@ void merge_volatile_line(const std::vector<std::string_view>& f) {
     note_volatile_store(u16(address), u8(value), image, count);
 }
 
-
 std::vector<u32> chunk_pcs(std::string_view list, u32 chunk_start) {
   std::vector<u32> pcs;
   for (size_t begin = 0; begin <= list.size();) {
@@ -226,7 +227,8 @@ size_t merge_code_record(const std::vector<std::string_view>& f, const std::stri
   if (offset < 0 || offset % kChunkSize != 0) return 1;
   std::array<u8, kSnapshotSize> memory;
   if (!next || !parse_snapshot_data(*next, memory.data())) return 1;
-  merge_snapshot(u32(offset) / kChunkSize, memory.data(), f.size() > 4 ? chunk_pcs(f[4], start) : std::vector<u32>{}, count);
+  merge_snapshot(u32(offset) / kChunkSize, memory.data(), f.size() > 4 ? chunk_pcs(f[4], start) : std::vector<u32>{},
+                 count);
   return 2;
 }
 
@@ -236,9 +238,12 @@ void merge_capture_text(const std::vector<u8>& bytes) {
   for (size_t i = 0; i < lines.size();) {
     const std::vector<std::string_view> f = line_fields(lines[i]);
     size_t used = 1;
-    if (!f.empty() && f[0] == "insn") merge_instruction_line(f);
-    else if (!f.empty() && f[0] == "volatile") merge_volatile_line(f);
-    else if (!f.empty() && f[0] == "code") used = merge_code_record(f, i + 1 < lines.size() ? &lines[i + 1] : nullptr);
+    if (!f.empty() && f[0] == "insn")
+      merge_instruction_line(f);
+    else if (!f.empty() && f[0] == "volatile")
+      merge_volatile_line(f);
+    else if (!f.empty() && f[0] == "code")
+      used = merge_code_record(f, i + 1 < lines.size() ? &lines[i + 1] : nullptr);
     i += used;
   }
 }
@@ -338,8 +343,9 @@ long write_capture_log(const char* path) {
   std::string text = "# RAM code that ran on the interpreter with no compiled view (cycle backend).\n# Written by ";
   text += log_program_name();
   text += " --capture-log (merged across runs); game.toml [game] cycle_capture_file.\n";
-  text += "# insn ADDR BYTES COUNT | code ADDR HASH COUNT PCS + data HEX (1026 bytes) | volatile ADDR VALUE IMAGE "
-          "COUNT\n";
+  text +=
+      "# insn ADDR BYTES COUNT | code ADDR HASH COUNT PCS + data HEX (1026 bytes) | volatile ADDR VALUE IMAGE "
+      "COUNT\n";
   const long variant_lines = append_variants(text);
   append_snapshots(text);
   for (const VolatileStore& s : capture.volatile_slots)

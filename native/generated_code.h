@@ -7,8 +7,8 @@
 #include "machine/bus.h"
 #include "machine/cpu.h"
 #include "machine/machine.h"
-#include "native/native_code.h"
 #include "machine/trace.h"
+#include "native/native_code.h"
 
 namespace tw {
 
@@ -17,9 +17,7 @@ struct Registers {
   u8 c, z, i, d, v, n;
 };
 
-inline Registers load_registers() {
-  return {cpu.a, cpu.x, cpu.y, cpu.s, cpu.c, cpu.z, cpu.i, cpu.d, cpu.v, cpu.n};
-}
+inline Registers load_registers() { return {cpu.a, cpu.x, cpu.y, cpu.s, cpu.c, cpu.z, cpu.i, cpu.d, cpu.v, cpu.n}; }
 
 inline void store_registers(const Registers& r) {
   cpu.a = r.a;

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "native/build_record.h"
 #include "base/atomic_file.h"
 #include "base/plain_file.h"
+#include "native/build_record.h"
 
 namespace tw {
 

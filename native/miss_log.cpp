@@ -22,10 +22,10 @@ namespace {
 constexpr size_t kLineLimit = 127;
 
 struct MissTables {
-  u32 pages = 0;                             // 4 KiB pages of the PRG buffer
-  std::vector<u32> rom;                      // index page << 15 | window << 12 | address & $FFF
-  std::vector<u32> ram;                      // per CPU address
-  std::vector<std::array<u8, 32>> opcodes;   // per CPU address: opcodes that began an instruction
+  u32 pages = 0;                            // 4 KiB pages of the PRG buffer
+  std::vector<u32> rom;                     // index page << 15 | window << 12 | address & $FFF
+  std::vector<u32> ram;                     // per CPU address
+  std::vector<std::array<u8, 32>> opcodes;  // per CPU address: opcodes that began an instruction
 };
 MissTables misses;
 
@@ -80,10 +80,10 @@ void append_ram_section(std::string& text) {
   }
   if (addresses == 0) return;
   append_format(text,
-         "#\n# %u RAM addresses also started an instruction this run (not seedable).\n"
-         "# 'opcodes' is how many distinct opcode bytes ever began an instruction\n"
-         "# there; 1 means only operands change at that address.\n# address count opcodes\n",
-         addresses);
+                "#\n# %u RAM addresses also started an instruction this run (not seedable).\n"
+                "# 'opcodes' is how many distinct opcode bytes ever began an instruction\n"
+                "# there; 1 means only operands change at that address.\n# address count opcodes\n",
+                addresses);
   for (u32 a = 0; a < misses.ram.size(); ++a)
     if (misses.ram[a]) append_format(text, "# %04X %u %u\n", a, misses.ram[a], opcode_count(misses.opcodes[a]));
   append_format(text, "# %u addresses with one opcode, %u with several\n", one_opcode, addresses - one_opcode);

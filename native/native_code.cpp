@@ -7,8 +7,8 @@
 #include "machine/bus.h"
 #include "machine/cpu.h"
 #include "machine/machine.h"
-#include "native/build_record.h"
 #include "machine/trace.h"
+#include "native/build_record.h"
 
 namespace tw {
 

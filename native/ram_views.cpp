@@ -5,10 +5,10 @@
 #include <iterator>
 #include <vector>
 
+#include "base/event_ring.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 #include "native/capture_log.h"
-#include "base/event_ring.h"
 
 namespace tw {
 

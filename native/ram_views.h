@@ -4,12 +4,11 @@
 // store changes one of its bytes; then it is unknown again and compared afresh on its next entry.
 #include <string>
 
-#include "machine/ram_code_watch.h"
 #include "base/types.h"
+#include "machine/ram_code_watch.h"
 #include "native/build_record.h"
 
 namespace tw {
-
 
 // The covered offset of a CPU address, or -1.
 inline int covered_offset(u16 address, bool disk) {
@@ -57,7 +56,6 @@ void invalidate_views();
 int find_view(u16 pc);
 // Runs the view, then whichever view validates at the new pc, until none does or a stop comes.
 void run_view(int index);
-
 
 const ViewCounters& view_counters();
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "cart/boards/serial_eeprom.h"
-#include "cart/cart_image.h"
 #include "base/atomic_file.h"
 #include "base/plain_file.h"
+#include "cart/boards/serial_eeprom.h"
+#include "cart/cart_image.h"
 
 namespace tw {
 

@@ -6,27 +6,27 @@
 #include <new>
 
 #include "apu/apu.h"
-#include "cart/boards/vrc7_fm.h"
+#include "base/atomic_file.h"
+#include "base/event_ring.h"
+#include "base/field_table.h"
+#include "base/hashes.h"
+#include "base/plain_file.h"
 #include "cart/board_table.h"
+#include "cart/boards/vrc7_fm.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
-#include "base/field_table.h"
-#include "base/hashes.h"
-#include "machine/machine.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds/fds_hle.h"
-#include "present/presentation.h"
+#include "machine/machine.h"
+#include "machine/trace.h"
 #include "mods/hook_sites.h"
 #include "mods/mod_state.h"
 #include "native/build_record.h"
 #include "native/ram_views.h"
-#include "base/atomic_file.h"
-#include "base/plain_file.h"
 #include "ppu/ppu.h"
-#include "base/event_ring.h"
-#include "machine/trace.h"
+#include "present/presentation.h"
 
 namespace tw {
 
@@ -312,7 +312,7 @@ struct StateView {
   Section host, disk, disk_hle;
   Section sum;
   std::vector<std::span<const u8>> mods;  // every "MOD " section, each found by the name it begins with
-  size_t sum_at = 0;  // where the checksum's section begins: it covers every byte before
+  size_t sum_at = 0;                      // where the checksum's section begins: it covers every byte before
 };
 
 Section* slot_for(StateView& view, u32 tag) {
@@ -355,7 +355,8 @@ const char* walk_sections(const u8* bytes, size_t length, size_t at, StateView& 
 
 const char* check_sum(const u8* bytes, const StateView& view) {
   const Section& s = view.sum;
-  return s.found && s.length == kSumSize && le64(s.data) == save_state_checksum(bytes, view.sum_at) ? nullptr : kDamaged;
+  return s.found && s.length == kSumSize && le64(s.data) == save_state_checksum(bytes, view.sum_at) ? nullptr
+                                                                                                    : kDamaged;
 }
 
 const char* check_sections(const StateView& view) {
@@ -431,8 +432,8 @@ const char* check_region(const StateView& view) {
 // A disk program's state must be of the same disk and options; a cartridge's has no disk sections.
 const char* check_disk(const StateView& view) {
   if (!cart.is_disk) return view.disk.found || view.disk_hle.found ? kDiskProgram : nullptr;
-  const bool fits = view.disk.found && fds_state_read(view.disk.data, view.disk.length, false) &&
-                    view.disk_hle.found && view.disk_hle.length == kDiskHleStateSize;
+  const bool fits = view.disk.found && fds_state_read(view.disk.data, view.disk.length, false) && view.disk_hle.found &&
+                    view.disk_hle.length == kDiskHleStateSize;
   return fits ? nullptr : kOtherDisk;
 }
 
@@ -466,8 +467,8 @@ const char* check_state(const u8* bytes, size_t length, StateView& view) {
   const char* refusal = check_header(bytes, length, view);
   if (!refusal) refusal = walk_sections(bytes, length, kHeaderSize, view);
   if (!refusal) refusal = check_sum(bytes, view);
-  for (const auto check : {check_sections, check_extra_scanlines, check_zapper, check_region, check_disk, check_host,
-                           check_mods})
+  for (const auto check :
+       {check_sections, check_extra_scanlines, check_zapper, check_region, check_disk, check_host, check_mods})
     if (!refusal) refusal = check(view);
   return refusal;
 }

@@ -34,8 +34,8 @@ u32 composite_colour(u32 index) {
   double y = 0, u = 0, v = 0;
   for (int j = 0; j < 12; ++j) {
     double level = (hue + j) % 12 < 6 ? high : low;
-    const bool darkened = ((emphasis & 1) && j % 12 < 6) || ((emphasis & 2) && (j + 4) % 12 < 6) ||
-                          ((emphasis & 4) && (j + 8) % 12 < 6);
+    const bool darkened =
+        ((emphasis & 1) && j % 12 < 6) || ((emphasis & 2) && (j + 4) % 12 < 6) || ((emphasis & 4) && (j + 8) % 12 < 6);
     if (darkened) level *= kEmphasisFactor;
     const double normalised = (level - kBlack) / (kWhite - kBlack);
     const double theta = (j - 0.5) * M_PI / 6;

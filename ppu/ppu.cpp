@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cart/cartridge.h"
-#include "cart/mapper.h"
+#include "base/console.h"
 #include "base/field_table.h"
 #include "base/hashes.h"
-#include "base/console.h"
+#include "cart/cartridge.h"
+#include "cart/mapper.h"
 #include "ppu/ppu_background.h"
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_catch_up.h"
@@ -36,6 +36,7 @@ namespace {
 
 // The state-text and hash fields in record order, then the decay cache, which only the
 // save-state image carries.
+// clang-format off
 const Field kPpuFields[] = {
     PPU_FIELD(scanline),       PPU_FIELD(dot),
     PPU_FIELD(odd_frame),      PPU_FIELD(skipped_dot),
@@ -94,6 +95,7 @@ const Field kPpuFields[] = {
     PPU_FIELD(color),
     TW_FIELD(PpuState, io_decay_next, i32(offsetof(PpuState, io_decay_next)), FieldText::none),
 };
+// clang-format on
 
 #undef PPU_FIELD
 
@@ -406,8 +408,7 @@ bool idle_path_allowed() {
   if (is_pal_refresh_line() || rendering_enabled()) return false;
   if (!memory_stages_at_rest() || ppu.commit) return false;
   if (ppu.palc_v_left | ppu.palc_disabled | ppu.oamc_disabled_now | ppu.oamc_disabled) return false;
-  if (ppu.w2005_delay | ppu.w2006_delay | ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay)
-    return false;
+  if (ppu.w2005_delay | ppu.w2006_delay | ppu.w2001_delay | ppu.w2001_emph_delay | ppu.w2001_oam_delay) return false;
   return !(ppu.skipped_dot | ppu.instant_bg | ppu.instant_spr | ppu.eval_bg | ppu.eval_spr);
 }
 

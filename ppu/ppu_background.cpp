@@ -12,18 +12,14 @@ namespace {
 
 void read_nametable() { ppu.fetch_data = ppu_bus_access(nametable_read_address()); }
 
-void read_pattern() {
-  ppu.fetch_data = ppu_bus_access(u16((ppu.par_chr & 0xFF00) | ppu.octal_latch));
-}
+void read_pattern() { ppu.fetch_data = ppu_bus_access(u16((ppu.par_chr & 0xFF00) | ppu.octal_latch)); }
 
 u16 attribute_address() {
   const u16 v = ppu.v;
   return u16(0x23C0 | (v & 0x0C00) | ((v >> 4) & 0x38) | ((v >> 2) & 7));
 }
 
-void build_pattern_address() {
-  ppu.par_chr = u16(ppu.bg_table << 12 | (ppu.par_chr & 0x0FF0) | ((ppu.v >> 12) & 7));
-}
+void build_pattern_address() { ppu.par_chr = u16(ppu.bg_table << 12 | (ppu.par_chr & 0x0FF0) | ((ppu.v >> 12) & 7)); }
 
 void increment_coarse_x() {
   if ((ppu.v & 0x1F) == 31)

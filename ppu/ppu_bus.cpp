@@ -77,8 +77,7 @@ void store_write_data() {
   const u8 low = ppu.pd_rb && ppu.ale ? u8(ppu.vbus) : ppu.octal_latch;
   const u16 address = u16((ppu.vbus & 0x3F00) | low);
   if (address & 0x2000) {
-    if (!cart_nametable_write(address, ppu.write_data))
-      nametable_ram[nametable_address(address)] = ppu.write_data;
+    if (!cart_nametable_write(address, ppu.write_data)) nametable_ram[nametable_address(address)] = ppu.write_data;
   } else if (ppu.wr) {
     pattern_store(address, ppu.write_data);
   }
@@ -89,8 +88,7 @@ void store_write_data() {
 bool memory_stages_at_rest() {
   return ppu.rl[1] && ppu.rl[3] && ppu.wl[1] && ppu.wl[3] &&
          !(ppu.rl[0] | ppu.rl[2] | ppu.rl[4] | ppu.wl[0] | ppu.wl[2] | ppu.wl[4]) &&
-         !(ppu.pd_rb | ppu.rd_ale | ppu.wr_ale | ppu.db_par | ppu.tstep_latch) &&
-         !(ppu.rd_sr | ppu.wr_sr);
+         !(ppu.pd_rb | ppu.rd_ale | ppu.wr_ale | ppu.db_par | ppu.tstep_latch) && !(ppu.rd_sr | ppu.wr_sr);
 }
 
 u8 board_bus_access(u16 address) {

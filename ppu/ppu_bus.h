@@ -2,8 +2,8 @@
 // The PPU's memory bus: a multiplexed address/data bus with address latch enable, read and write
 // strobes and an external octal latch for the low address byte, and the memory cycle through
 // which $2007 reads and writes pass.
-#include "cart/mapper.h"
 #include "base/types.h"
+#include "cart/mapper.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {
@@ -72,8 +72,6 @@ inline void memory_cycle_end() {
 }
 
 // Palette RAM index of a palette-space address: $10/$14/$18/$1C mirror $00/$04/$08/$0C.
-inline u8 palette_index(u16 address) {
-  return (address & 3) == 0 ? u8(address & 0x0F) : u8(address & 0x1F);
-}
+inline u8 palette_index(u16 address) { return (address & 3) == 0 ? u8(address & 0x0F) : u8(address & 0x1F); }
 
 }  // namespace tw

@@ -1,7 +1,7 @@
 #include "ppu/ppu_catch_up.h"
 
-#include "cart/mapper.h"
 #include "base/console.h"
+#include "cart/mapper.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
 

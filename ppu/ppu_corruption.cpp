@@ -20,6 +20,7 @@ void corrupt_by_pixel(u8 pixel, u8 h, const u8 (&p)[16], u8 (&n)[16]) {
   const u8 m = p[5] & (p[6] | p[7]);
   const u8 nn = p[7] & (p[6] | p[13]);
   const u8 q = u8(~p[15] | p[2] | p[1] | p[3]);
+  // clang-format off
   switch (pixel << 4 | h) {
     case 0x10: n[4] = p[5]; n[8] = p[9]; n[12] = p[13]; n[0] = p[0] | (p[13] & p[1]); break;
     case 0x12:
@@ -84,6 +85,7 @@ void corrupt_by_pixel(u8 pixel, u8 h, const u8 (&p)[16], u8 (&n)[16]) {
     case 0x3D: n[1] = p[3]; n[5] = p[7]; n[9] = p[11]; n[13] = p[15]; break;
     default: break;
   }
+  // clang-format on
 }
 
 void corrupt_palette(u8 pixel) {

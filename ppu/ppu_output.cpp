@@ -95,8 +95,8 @@ void write_line_log() {
   record[1] = u8(ppu.v >> 8);
   record[2] = ppu.fine_x;
   record[3] = u8(ppu.sprite_table << 3 | ppu.bg_table << 4 | ppu.sprite16 << 5);
-  record[4] = u8(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 |
-                 ppu.show_spr << 4 | ppu.emphasis << 5);
+  record[4] = u8(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 | ppu.show_spr << 4 |
+                 ppu.emphasis << 5);
   record[5] = 0;
 }
 

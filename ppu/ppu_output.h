@@ -20,9 +20,7 @@ void compose_idle_pixel();
 // PAL consoles wire the red and green emphasis lines the other way round.
 constexpr u8 kPalEmphasis[8] = {0, 2, 1, 3, 4, 6, 5, 7};
 
-inline u8 output_emphasis() {
-  return region.region == kPal ? kPalEmphasis[ppu.emphasis & 7] : ppu.emphasis;
-}
+inline u8 output_emphasis() { return region.region == kPal ? kPalEmphasis[ppu.emphasis & 7] : ppu.emphasis; }
 
 // The frame buffer's code for a palette value leaving the pipeline.
 inline u16 frame_pixel_code(u8 colour) {

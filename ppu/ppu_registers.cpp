@@ -1,8 +1,8 @@
 #include "ppu/ppu_registers.h"
 
-#include "cart/mapper.h"
-#include "base/master_clock.h"
 #include "base/console.h"
+#include "base/master_clock.h"
+#include "cart/mapper.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_catch_up.h"
@@ -21,13 +21,10 @@ struct RegisterDelays {
   u8 scroll;    // $2005
   u8 address;   // second $2006 write
 };
-constexpr RegisterDelays kNtscDelays[4] = {
-    {3, 2, 2, 1, 4}, {2, 3, 2, 1, 4}, {2, 3, 2, 2, 5}, {3, 2, 2, 1, 4}};
+constexpr RegisterDelays kNtscDelays[4] = {{3, 2, 2, 1, 4}, {2, 3, 2, 1, 4}, {2, 3, 2, 2, 5}, {3, 2, 2, 1, 4}};
 constexpr RegisterDelays kPalDelays = {2, 2, 2, 1, 4};
 
-const RegisterDelays& delays() {
-  return region.region == kPal ? kPalDelays : kNtscDelays[hw.align & 3];
-}
+const RegisterDelays& delays() { return region.region == kPal ? kPalDelays : kNtscDelays[hw.align & 3]; }
 
 // Register accesses that act part-way into the CPU cycle run the master clock ahead.
 int access_catch_up_ticks() { return region.region == kPal ? 9 : 7; }
@@ -130,8 +127,7 @@ u8 read_status() {
   ppu.read2002 = 1;
   advance_master_clock(access_catch_up_ticks());
   ppu.addr_latch = 0;
-  const u8 result =
-      u8(vblank << 7 | ppu.s0hit_late << 6 | ppu.overflow_late << 5 | (ppu.io_bus & 0x1F));
+  const u8 result = u8(vblank << 7 | ppu.s0hit_late << 6 | ppu.overflow_late << 5 | (ppu.io_bus & 0x1F));
   ppu.io_bus = result;
   refresh_io_bits(0xE0);
   return result;

@@ -13,13 +13,13 @@ struct PpuState {
   u16 scanline;  // 0..261 (NTSC) or 0..311 (PAL); the last is the pre-render line
   u16 dot;       // 0..340
   u8 odd_frame;
-  u8 skipped_dot;  // from the odd-frame skip until dot 2 of line 0
+  u8 skipped_dot;                                          // from the odd-frame skip until dot 2 of line 0
   u8 nmi_enable, inc32, sprite16, sprite_table, bg_table;  // $2000 bits 7, 2, 5, 3, 4
   u8 greyscale, emphasis;                                  // as applied; emphasis bit 0 red
   u8 show_bg8, show_spr8, show_bg, show_spr;               // $2001 bits 1-4 as applied
-  u8 eval_bg, eval_spr;        // the enables as fetches and sprite evaluation see them
-  u8 instant_bg, instant_spr;  // the enables as the OAM-corruption logic sees them
-  u8 render_count;             // dots since rendering was enabled, saturating at 5
+  u8 eval_bg, eval_spr;                                    // the enables as fetches and sprite evaluation see them
+  u8 instant_bg, instant_spr;                              // the enables as the OAM-corruption logic sees them
+  u8 render_count;                                         // dots since rendering was enabled, saturating at 5
   u8 w2001_value, w2001_delay, w2001_emph_delay, w2001_oam_delay, w2001_was_rendering;
   u8 w2005_value, w2005_delay;
   u8 w2006_delay;
@@ -32,8 +32,8 @@ struct PpuState {
   u8 s0hit, s0hit_late, s0hit_pending1, s0hit_pending2, can_s0hit;
   u8 overflow, overflow_late;
   u8 vset, vset_latch1, vset_latch2, vblank_pending;  // the two-stage vertical-blank latch
-  u8 read2002;  // a $2002 read whose clear has not been taken yet
-  u8 io_bus;    // open bus of $2000-$2007
+  u8 read2002;                                        // a $2002 read whose clear has not been taken yet
+  u8 io_bus;                                          // open bus of $2000-$2007
   u64 io_decay_clock;
   u64 io_decay_deadline[8];  // bit 0 first
   u64 io_decay_next;         // nearest deadline above the clock; all ones when none
@@ -113,9 +113,7 @@ inline bool rendering_enabled() { return ppu.show_bg || ppu.show_spr; }
 inline bool is_visible_line() { return ppu.scanline < kPostRenderLine; }
 // Visible lines and the pre-render line: the lines that fetch and evaluate.
 inline bool is_render_line() { return is_visible_line() || ppu.scanline == prerender_line(); }
-inline bool is_pal_refresh_line() {
-  return region.region == kPal && ppu.scanline >= 265 && ppu.scanline <= 310;
-}
+inline bool is_pal_refresh_line() { return region.region == kPal && ppu.scanline >= 265 && ppu.scanline <= 310; }
 
 // Outside the vertical-blank set, with no status read waiting to clear the flag, the latch stands
 // at rest and every half-step leaves it as it was.

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/event_ring.h"
 #include "ppu/colour_table.h"
 #include "ppu/ppu_state.h"
-#include "base/event_ring.h"
 
 namespace tw {
 
@@ -103,8 +103,8 @@ bool parse_view_mode(const char* text, int& mode) {
   static const struct {
     const char* name;
     int mode;
-  } kNames[] = {{"stock", kViewStock}, {"4:3", kViewStock},  {"off", kViewStock},      {"0", kViewStock},
-                {"16:9", kView16x9},   {"21:9", kView21x9},  {"32:9", kView32x9},      {"fit", kViewFit},
+  } kNames[] = {{"stock", kViewStock},  {"4:3", kViewStock}, {"off", kViewStock}, {"0", kViewStock},
+                {"16:9", kView16x9},    {"21:9", kView21x9}, {"32:9", kView32x9}, {"fit", kViewFit},
                 {"adaptive", kViewFit}, {"auto", kViewFit}};
   for (const auto& entry : kNames) {
     if (std::strcmp(name, entry.name) != 0) continue;

@@ -62,8 +62,7 @@ u8 run_state(AccCoinState& s, const u8* ram) {
     case kAccCoinSettle:
       if (s.frames_in_state > kSettleFrames) finish(s, false);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -54,8 +54,7 @@ void schedule_disk_event(const DiskEventRequest& event) {
   disk_schedule.insert(later, event);
 }
 
-bool disk_action_of(const char* word, std::span<const DiskActionWord> words, bool has_side,
-                    DiskEventKind& kind) {
+bool disk_action_of(const char* word, std::span<const DiskActionWord> words, bool has_side, DiskEventKind& kind) {
   for (const DiskActionWord& w : words) {
     if (std::strcmp(word, w.word) != 0) continue;
     kind = w.kind;

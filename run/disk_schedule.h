@@ -20,8 +20,7 @@ struct DiskActionWord {
 
 // The action a word names in the given vocabulary, when the side fits it: eject and the disk
 // system's action take none, select needs one, insert may name one. False otherwise.
-bool disk_action_of(const char* word, std::span<const DiskActionWord> words, bool has_side,
-                    DiskEventKind& kind);
+bool disk_action_of(const char* word, std::span<const DiskActionWord> words, bool has_side, DiskEventKind& kind);
 
 // An input script's disk command: DISK_EJECT, DISK_INSERT [SIDE], DISK_SELECT SIDE or DISK_ACTION
 // (argument empty when none). Returns false, scheduling nothing, for a command the disk system

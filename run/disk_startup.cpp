@@ -5,16 +5,16 @@
 #include <cstring>
 #include <utility>
 
-#include "machine/machine.h"
+#include "base/event_ring.h"
 #include "fds/bios_check.h"
 #include "fds/disk_image.h"
 #include "fds/disk_save.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
 #include "fds/ram_adapter.h"
+#include "machine/machine.h"
 #include "native/build_record.h"
 #include "persist/battery_save.h"
-#include "base/event_ring.h"
 #include "run/output_paths.h"
 
 namespace tw {
@@ -77,7 +77,8 @@ bool check_save_paths(const Options& options, const std::string& bios_path, cons
     if (!path->empty() && same_file(*path, options.image_path))
       return refuse("%s is the disk image; saves never write the image\n", *path);
   for (const std::string* path : {&paths.save, &paths.export_ips})
-    if (!path->empty() && same_file(*path, bios_path)) return refuse("%s is the FDS BIOS; saves never write it\n", *path);
+    if (!path->empty() && same_file(*path, bios_path))
+      return refuse("%s is the FDS BIOS; saves never write it\n", *path);
   if (!paths.save.empty() && !paths.export_ips.empty() && same_file(paths.save, paths.export_ips))
     return refuse("the disk save and --fds-export-ips must be different files\n");
   if (paths.import_ips.empty() && paths.export_ips.empty()) return true;
@@ -112,7 +113,8 @@ bool take_hle_words(HleSource source, const char* words, const char* message) {
 // The build's words were checked at start-up already.
 bool configure_hle(const Options& options, const BiosCheck& bios) {
   const BuildRecord* program = compiled_program();
-  if (!take_hle_words(kHleGameToml, program ? program->fds_hle_words : nullptr, "game.toml [fds] hle: unknown word at '%s'\n") ||
+  if (!take_hle_words(kHleGameToml, program ? program->fds_hle_words : nullptr,
+                      "game.toml [fds] hle: unknown word at '%s'\n") ||
       !take_hle_words(kHleEnv, std::getenv("TARNOWICK_FDS_HLE"),
                       "TARNOWICK_FDS_HLE: unknown word at '%s' (auto-swap, fast-load, all, off)\n") ||
       !take_hle_words(kHleCli, options.fds_hle.empty() ? nullptr : options.fds_hle.c_str(),
@@ -147,12 +149,17 @@ FdsOptions disk_options(const Options& options) {
 
 int refuse_disk_options(const Options& options) {
   const std::pair<const char*, bool> given[] = {
-      {"--fds-bios", !options.fds_bios.empty()},       {"--fds-boot-disk", options.fds_boot_side != -2},
-      {"--fds-profile", !options.fds_profile.empty()}, {"--fds-crc", !options.fds_crc.empty()},
-      {"--fds-crc-check", options.fds_crc_check},      {"--fds-write-protect", options.fds_write_protect},
+      {"--fds-bios", !options.fds_bios.empty()},
+      {"--fds-boot-disk", options.fds_boot_side != -2},
+      {"--fds-profile", !options.fds_profile.empty()},
+      {"--fds-crc", !options.fds_crc.empty()},
+      {"--fds-crc-check", options.fds_crc_check},
+      {"--fds-write-protect", options.fds_write_protect},
       {"--fds-write-at", !options.fds_write_at.empty()},
-      {"--fds-event", !options.fds_events.empty()},    {"--fds-import-ips", !options.fds_import_ips.empty()},
-      {"--fds-export-ips", !options.fds_export_ips.empty()}, {"--fds-hle", !options.fds_hle.empty()},
+      {"--fds-event", !options.fds_events.empty()},
+      {"--fds-import-ips", !options.fds_import_ips.empty()},
+      {"--fds-export-ips", !options.fds_export_ips.empty()},
+      {"--fds-hle", !options.fds_hle.empty()},
   };
   for (const auto& [name, is_given] : given) {
     if (!is_given) continue;
@@ -194,19 +201,21 @@ bool print_disk_summary(const DiskLoadTimes& times) {
   const bool saved = disk_save_now(kSaveExit);
   const DiskSaveCounters saves = disk_save_counters();
   const bool has_path = saves.path[0] != '\0';
-  std::printf("fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s written%s%s, %llu FDS events "
-              "recorded\n",
-              fds_current_side(), fds_disk.disk_writes, saves.written, saves.written == 1 ? "" : "s",
-              has_path ? " to " : " (no --save-file: in memory only)", has_path ? saves.path : "",
-              static_cast<unsigned long long>(ring_count()));
+  std::printf(
+      "fds: side %d in the drive at exit, %u disk bytes written, %u disk save%s written%s%s, %llu FDS events "
+      "recorded\n",
+      fds_current_side(), fds_disk.disk_writes, saves.written, saves.written == 1 ? "" : "s",
+      has_path ? " to " : " (no --save-file: in memory only)", has_path ? saves.path : "",
+      static_cast<unsigned long long>(ring_count()));
   const HleStats hle = fds_hle_stats();
   const auto plural = [](u32 n) { return n == 1 ? "" : "s"; };
-  std::printf("fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u load span%s, %ld load frames "
-              "(%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
-              fds_hle_status_text(), hle.requests, plural(hle.requests), hle.swaps, plural(hle.swaps), hle.bumps,
-              plural(hle.bumps), hle.spans, plural(hle.spans), times.load_frames,
-              double(times.load_frames) * region_constants().frame_period_s, times.load_seconds,
-              times.paced ? " (paced)" : " (unpaced)", times.run_seconds);
+  std::printf(
+      "fds hle: %s; %u disk-ID request%s seen, %u auto swap%s, %u disk bump%s, %u load span%s, %ld load frames "
+      "(%.2f s at 60 fps) took %.2f s%s; run %.2f s\n",
+      fds_hle_status_text(), hle.requests, plural(hle.requests), hle.swaps, plural(hle.swaps), hle.bumps,
+      plural(hle.bumps), hle.spans, plural(hle.spans), times.load_frames,
+      double(times.load_frames) * region_constants().frame_period_s, times.load_seconds,
+      times.paced ? " (paced)" : " (unpaced)", times.run_seconds);
   return saved;
 }
 

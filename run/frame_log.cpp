@@ -1,8 +1,8 @@
 #include "run/frame_log.h"
 
 #include "cart/cartridge.h"
-#include "machine/machine.h"
 #include "fds/fds_sound.h"
+#include "machine/machine.h"
 #include "ppu/ppu_state.h"
 
 namespace tw {

@@ -2,19 +2,19 @@
 
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "machine/bus.h"
-#include "machine/cpu.h"
-#include "machine/machine.h"
 #include "diagnostics/session_log.h"
 #include "fds/disk_save.h"
 #include "fds/fds_hle.h"
 #include "fds/fds_sound.h"
-#include "present/presentation.h"
+#include "machine/bus.h"
+#include "machine/cpu.h"
+#include "machine/machine.h"
 #include "mods/hook_sites.h"
 #include "native/capture_log.h"
 #include "native/miss_log.h"
 #include "native/native_code.h"
 #include "native/ram_views.h"
+#include "present/presentation.h"
 
 namespace tw {
 

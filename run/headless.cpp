@@ -8,29 +8,30 @@
 #include <vector>
 
 #include "apu/audio_output.h"
+#include "base/event_ring.h"
+#include "base/plain_file.h"
 #include "cart/boards/datach_barcode.h"
 #include "cart/cartridge.h"
-#include "machine/machine.h"
-#include "present/presentation.h"
-#include "present/toast_picture.h"
-#include "input/bindings.h"
-#include "present/disk_toast.h"
-#include "native/build_record.h"
-#include "native/capture_log.h"
-#include "native/miss_log.h"
-#include "native/log_file.h"
-#include "native/ram_views.h"
-#include "persist/battery_save.h"
-#include "persist/cyc_state.h"
-#include "base/plain_file.h"
-#include "ppu/colour_table.h"
 #include "fds/disk_actions.h"
 #include "fds/disk_save.h"
 #include "fds/fds_hle.h"
+#include "input/bindings.h"
+#include "machine/machine.h"
+#include "machine/trace.h"
+#include "native/build_record.h"
+#include "native/capture_log.h"
+#include "native/log_file.h"
+#include "native/miss_log.h"
+#include "native/ram_views.h"
+#include "persist/battery_save.h"
+#include "persist/cyc_state.h"
+#include "ppu/colour_table.h"
 #include "ppu/ppu.h"
+#include "present/disk_toast.h"
+#include "present/presentation.h"
+#include "present/toast_picture.h"
 #include "run/disk_schedule.h"
 #include "run/disk_startup.h"
-#include "base/event_ring.h"
 #include "run/frame_log.h"
 #include "run/frame_loop.h"
 #include "run/frame_pacer.h"
@@ -40,7 +41,6 @@
 #include "run/run_ahead.h"
 #include "run/scripted_input.h"
 #include "run/state_host.h"
-#include "machine/trace.h"
 #include "run/wav_writer.h"
 
 namespace tw {
@@ -101,9 +101,7 @@ bool fail_stream(OutputStream& stream) {
 }
 
 // Writes go through the stream's buffer, so a full disk shows in its error flag, checked once a frame.
-bool stream_healthy(OutputStream& stream) {
-  return !stream.file || !std::ferror(stream.file) || fail_stream(stream);
-}
+bool stream_healthy(OutputStream& stream) { return !stream.file || !std::ferror(stream.file) || fail_stream(stream); }
 
 bool streams_healthy(HeadlessFiles& files) {
   return stream_healthy(files.hash) && stream_healthy(files.trace) && stream_healthy(files.frame_log) &&
@@ -167,10 +165,11 @@ bool close_files(HeadlessFiles& files) {
 
 void print_interpreted_line(u64 cycles) {
   const CycleAccounts& a = cycle_accounts;
-  std::printf("  interpreted: ROM %llu (%.1f%%, add to cycle_seed_file)  RAM %llu (%.1f%%, CPU RAM code no view "
-              "covers: --capture-log)",
-              static_cast<unsigned long long>(a.interpreted_rom), percent(a.interpreted_rom, cycles),
-              static_cast<unsigned long long>(a.interpreted_ram), percent(a.interpreted_ram, cycles));
+  std::printf(
+      "  interpreted: ROM %llu (%.1f%%, add to cycle_seed_file)  RAM %llu (%.1f%%, CPU RAM code no view "
+      "covers: --capture-log)",
+      static_cast<unsigned long long>(a.interpreted_rom), percent(a.interpreted_rom, cycles),
+      static_cast<unsigned long long>(a.interpreted_ram), percent(a.interpreted_ram, cycles));
   if (a.interpreted_high)
     std::printf(cart.is_disk ? "  PRG RAM %llu (%.1f%%, disk code no view covers: --capture-log)"
                              : "  $6000+ %llu (%.1f%%, cartridge RAM, or ROM below $8000)",
@@ -197,13 +196,13 @@ void print_native_split(u64 cycles) {
 void print_view_counters() {
   if (compiled_view_count() == 0) return;
   const ViewCounters& c = view_counters();
-  std::printf("ram views: %u compiled (%u usable here), %llu entries, %llu validated, %llu rejected, %llu invalidated "
-              "by stores, %llu block exits after code stores, %llu RAM instructions interpreted\n",
-              c.compiled, c.usable, static_cast<unsigned long long>(c.entries),
-              static_cast<unsigned long long>(c.validated), static_cast<unsigned long long>(c.rejected),
-              static_cast<unsigned long long>(c.invalidated_by_stores),
-              static_cast<unsigned long long>(c.block_exits_after_code_stores),
-              static_cast<unsigned long long>(ram_instruction_count()));
+  std::printf(
+      "ram views: %u compiled (%u usable here), %llu entries, %llu validated, %llu rejected, %llu invalidated "
+      "by stores, %llu block exits after code stores, %llu RAM instructions interpreted\n",
+      c.compiled, c.usable, static_cast<unsigned long long>(c.entries), static_cast<unsigned long long>(c.validated),
+      static_cast<unsigned long long>(c.rejected), static_cast<unsigned long long>(c.invalidated_by_stores),
+      static_cast<unsigned long long>(c.block_exits_after_code_stores),
+      static_cast<unsigned long long>(ram_instruction_count()));
 }
 
 void print_summary(const Options& options, const RunAhead& ahead, long frames_run, const char* suffix) {
@@ -219,7 +218,8 @@ void print_summary(const Options& options, const RunAhead& ahead, long frames_ru
     const PresentationCounters& counters = presentation_counters();
     std::printf("present: width %d (%s), %llu composed, %llu pillarboxed, %llu native\n", presented_width(),
                 view_mode_name(view_mode()), static_cast<unsigned long long>(counters.composed),
-                static_cast<unsigned long long>(counters.pillarboxed), static_cast<unsigned long long>(counters.native));
+                static_cast<unsigned long long>(counters.pillarboxed),
+                static_cast<unsigned long long>(counters.native));
     print_run_ahead_cost(ahead);
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "base/types.h"
 #include "base/plain_file.h"
+#include "base/types.h"
 
 namespace tw {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "apu/apu.h"
-#include "machine/machine.h"
 #include "base/atomic_file.h"
+#include "machine/machine.h"
 
 namespace tw {
 
@@ -49,8 +49,7 @@ std::string script_text(const InputRecording& recording) {
       std::snprintf(line, sizeof line, "%ld RESET\n", recording.resets[r++]);
     } else {
       const InputEvent& event = events[e++];
-      std::snprintf(line, sizeof line, "%d %d:%s\n", event.frame, event.port + 1,
-                    buttons_text(event.buttons).c_str());
+      std::snprintf(line, sizeof line, "%d %d:%s\n", event.frame, event.port + 1, buttons_text(event.buttons).c_str());
     }
     text += line;
   }
@@ -120,8 +119,7 @@ void forget_recording_from(InputRecording& recording, long t) {
   std::vector<ZapperEvent>& aims = recording.zapper.events;
   aims.erase(aims.begin() + long(recording.zapper.next), aims.end());
   recording.last_zapper = aims.empty() ? ZapperEvent{-1, -1, -1, -1} : aims.back();
-  recording.resets.erase(std::lower_bound(recording.resets.begin(), recording.resets.end(), t),
-                         recording.resets.end());
+  recording.resets.erase(std::lower_bound(recording.resets.begin(), recording.resets.end(), t), recording.resets.end());
 }
 
 bool write_recording(const InputRecording& recording, const char* path, std::span<char> error) {

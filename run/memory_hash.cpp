@@ -1,13 +1,13 @@
 #include "run/memory_hash.h"
 
+#include "base/hashes.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/hashes.h"
-#include "machine/machine.h"
 #include "fds/disk_sides.h"
+#include "machine/machine.h"
+#include "machine/trace.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
-#include "machine/trace.h"
 
 namespace tw {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "machine/machine.h"
 #include "fds/side_name.h"
+#include "machine/machine.h"
 #include "run/disk_schedule.h"
 #include "run/frame_loop.h"
 #include "run/reset_schedule.h"
@@ -128,8 +128,7 @@ bool parse_save_state(Options& o, const char*, char** v) {
 }
 
 bool parse_fds_event(Options& o, const char*, char** v) {
-  static const char* const kMessage =
-      "--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n";
+  static const char* const kMessage = "--fds-event: FRAME:eject, FRAME:insert[=SIDE] or FRAME:select=SIDE\n";
   char text[64];
   std::snprintf(text, sizeof text, "%s", v[0]);
   char* colon = std::strchr(text, ':');
@@ -143,9 +142,8 @@ bool parse_fds_event(Options& o, const char*, char** v) {
     side = parse_side_name(equals + 1);
     if (side < 0) return fail(kMessage);
   }
-  static constexpr DiskActionWord kOptionWords[] = {{"eject", DiskEventKind::eject},
-                                                    {"insert", DiskEventKind::insert},
-                                                    {"select", DiskEventKind::select}};
+  static constexpr DiskActionWord kOptionWords[] = {
+      {"eject", DiskEventKind::eject}, {"insert", DiskEventKind::insert}, {"select", DiskEventKind::select}};
   DiskEventKind kind;
   if (!disk_action_of(action, kOptionWords, equals != nullptr, kind)) return fail(kMessage);
   o.fds_events.push_back({frame_number, kind, side});
@@ -192,7 +190,11 @@ const OptionRule kOptions[] = {
        return read_number(name, v[0], 0, 255, o.spam_page) && read_number(name, v[1], 0, 255, o.spam_row);
      }},
     {"--spam-seed", 1, kEither, set_number<&Options::spam_seed, 0, 4294967295>},
-    {"--spam-no-dpad", 0, kEither, [](Options& o, const char*, char**) { o.spam_dpad = false; return true; }},
+    {"--spam-no-dpad", 0, kEither,
+     [](Options& o, const char*, char**) {
+       o.spam_dpad = false;
+       return true;
+     }},
     {"--input", 1, kHeadless, set_text<&Options::input>},
     {"--reset-at", 1, kHeadless,
      [](Options&, const char* name, char** v) {
@@ -214,8 +216,7 @@ const OptionRule kOptions[] = {
     {"--console", 1, kEither,
      [](Options& o, const char*, char** v) {
        int kind = 0;
-       if (!word_choice(v[0], {"default", "nes", "famicom"}, kind))
-         return fail("--console: nes, famicom or default\n");
+       if (!word_choice(v[0], {"default", "nes", "famicom"}, kind)) return fail("--console: nes, famicom or default\n");
        o.console_kind = kind;
        return true;
      }},
@@ -229,7 +230,8 @@ const OptionRule kOptions[] = {
     {"--extra-scanlines", 1, kEither,
      [](Options& o, const char*, char** v) {
        long lines = 0;
-       if (v[0][0] == '-' || !parse_whole_number(v[0], lines) || lines > 262) return fail("--extra-scanlines: 0..262\n");
+       if (v[0][0] == '-' || !parse_whole_number(v[0], lines) || lines > 262)
+         return fail("--extra-scanlines: 0..262\n");
        o.extra_scanlines = int(lines);
        return true;
      }},
@@ -245,7 +247,9 @@ const OptionRule kOptions[] = {
     {"--ram-view-list", 1, kHeadless, set_text<&Options::ram_view_list>},
     {"--ring-out", 1, kHeadless, set_text<&Options::ring_out>},
     {"--ring-frames", 1, kEither,
-     [](Options& o, const char*, char** v) { return parse_frame_range("--ring-frames", v[0], o.ring_first, o.ring_last); }},
+     [](Options& o, const char*, char** v) {
+       return parse_frame_range("--ring-frames", v[0], o.ring_first, o.ring_last);
+     }},
     {"--frame-log", 1, kHeadless, set_text<&Options::frame_log>},
     {"--frame-log-frames", 1, kEither,
      [](Options& o, const char*, char** v) {

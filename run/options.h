@@ -57,13 +57,13 @@ struct Options {
   bool no_save = false;
   std::vector<SaveStateRequest> save_states;
 
-  std::string save_file, datach_save_file, hash_out, input, window_input, trace_out, state_out, mem_out,
-      screenshot, wav_out, zapper_input, miss_log, capture_log, ram_view_list, ring_out, frame_log,
-      load_state, mods_root, present_out;
+  std::string save_file, datach_save_file, hash_out, input, window_input, trace_out, state_out, mem_out, screenshot,
+      wav_out, zapper_input, miss_log, capture_log, ram_view_list, ring_out, frame_log, load_state, mods_root,
+      present_out;
 
   std::string fds_bios, fds_import_ips, fds_export_ips, fds_hle;
   std::string fds_config_bios;  // [FDS] Bios of the window's config.ini, as the launcher stage hands it over
-  int fds_boot_side = -2;  // -2 unset, -1 none, else the side index
+  int fds_boot_side = -2;       // -2 unset, -1 none, else the side index
   std::vector<DiskEventRequest> fds_events;
   std::string fds_profile, fds_crc, fds_write_at;
   bool fds_crc_check = false;

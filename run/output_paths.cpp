@@ -23,18 +23,26 @@ bool is_device(const std::string& path) {
 }
 
 std::vector<NamedFile> inputs_of(const Options& o) {
-  return {{"the image", &o.image_path}, {"--save-file", &o.save_file}, {"--datach-save-file", &o.datach_save_file},
-          {"--input", &o.input},        {"--zapper-input", &o.zapper_input}, {"--load-state", &o.load_state},
-          {"--fds-bios", &o.fds_bios},  {"--fds-import-ips", &o.fds_import_ips}};
+  return {
+      {"the image", &o.image_path}, {"--save-file", &o.save_file},          {"--datach-save-file", &o.datach_save_file},
+      {"--input", &o.input},        {"--zapper-input", &o.zapper_input},    {"--load-state", &o.load_state},
+      {"--fds-bios", &o.fds_bios},  {"--fds-import-ips", &o.fds_import_ips}};
 }
 
 std::vector<NamedFile> outputs_of(const Options& o) {
-  std::vector<NamedFile> outputs = {
-      {"--hash-out", &o.hash_out},     {"--trace-out", &o.trace_out},           {"--state-out", &o.state_out},
-      {"--mem-out", &o.mem_out},       {"--screenshot", &o.screenshot},         {"--wav-out", &o.wav_out},
-      {"--ring-out", &o.ring_out},     {"--frame-log", &o.frame_log},           {"--present-out", &o.present_out},
-      {"--miss-log", &o.miss_log},     {"--capture-log", &o.capture_log},       {"--ram-view-list", &o.ram_view_list},
-      {"--fds-export-ips", &o.fds_export_ips}};
+  std::vector<NamedFile> outputs = {{"--hash-out", &o.hash_out},
+                                    {"--trace-out", &o.trace_out},
+                                    {"--state-out", &o.state_out},
+                                    {"--mem-out", &o.mem_out},
+                                    {"--screenshot", &o.screenshot},
+                                    {"--wav-out", &o.wav_out},
+                                    {"--ring-out", &o.ring_out},
+                                    {"--frame-log", &o.frame_log},
+                                    {"--present-out", &o.present_out},
+                                    {"--miss-log", &o.miss_log},
+                                    {"--capture-log", &o.capture_log},
+                                    {"--ram-view-list", &o.ram_view_list},
+                                    {"--fds-export-ips", &o.fds_export_ips}};
   for (const SaveStateRequest& request : o.save_states) outputs.push_back({"--save-state", &request.path});
   return outputs;
 }
@@ -65,7 +73,8 @@ bool outputs_are_distinct(const Options& options) {
     for (const NamedFile& input : inputs)
       if (!input.path->empty() && same_file(*output.path, *input.path)) return refuse_pair(output, input);
     for (size_t j = 0; j < i; ++j)
-      if (!outputs[j].path->empty() && same_file(*output.path, *outputs[j].path)) return refuse_pair(output, outputs[j]);
+      if (!outputs[j].path->empty() && same_file(*output.path, *outputs[j].path))
+        return refuse_pair(output, outputs[j]);
   }
   return true;
 }

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include "machine/trace.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
 #include "run/frames_aside.h"
-#include "machine/trace.h"
 
 namespace tw {
 
@@ -51,7 +51,8 @@ bool end_run_ahead(RunAhead& ahead, std::span<char> error) {
 void print_run_ahead_cost(const RunAhead& ahead) {
   if (ahead.frames <= 0) return;
   std::printf("run-ahead: %d frames, %llu pictures, %.3f ms each\n", ahead.frames,
-              static_cast<unsigned long long>(ahead.runs), ahead.runs ? ahead.seconds * 1000.0 / double(ahead.runs) : 0.0);
+              static_cast<unsigned long long>(ahead.runs),
+              ahead.runs ? ahead.seconds * 1000.0 / double(ahead.runs) : 0.0);
 }
 
 }  // namespace tw

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/types.h"
 #include "base/plain_file.h"
+#include "base/types.h"
 
 namespace tw {
 

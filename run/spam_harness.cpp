@@ -9,7 +9,7 @@ namespace {
 // RAM of the test program.
 constexpr u16 kBootProgress = 0xEC;  // above 9 once the menu is up
 constexpr u16 kMenuPage = 0x14;
-constexpr u16 kMenuRow = 0x16;       // $FF while the cursor is on the page header
+constexpr u16 kMenuRow = 0x16;  // $FF while the cursor is on the page header
 
 constexpr long kBootFrames = 30;
 constexpr u8 kResultRunning = 3;
@@ -70,8 +70,7 @@ u8 run_state(SpamState& s, const u8* ram, std::FILE* out) {
         return 0;
       }
       return press_if_lucky(s, kButtonDown);
-    default:
-      return spam_frame(s, ram, out);
+    default: return spam_frame(s, ram, out);
   }
 }
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "base/field_table.h"
-#include "machine/machine.h"
 #include "fds/disk_actions.h"
-#include "run/disk_schedule.h"
+#include "machine/machine.h"
 #include "persist/cyc_state.h"
+#include "run/disk_schedule.h"
 
 namespace tw {
 
@@ -50,8 +50,8 @@ void gather_disk_fields() {
 
 void apply_disk_fields() {
   set_remembered_disk_side(host_state.disk_side);
-  set_disk_binding_image({host_state.insert_frame, host_state.target_side, host_state.last_side,
-                          u8(host_state.waiting_for_write != 0)});
+  set_disk_binding_image(
+      {host_state.insert_frame, host_state.target_side, host_state.last_side, u8(host_state.waiting_for_write != 0)});
 }
 
 size_t write_host_section(u8* buffer) {

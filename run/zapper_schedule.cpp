@@ -70,4 +70,3 @@ void zapper_see_pixel(u32 x, u32 y, u16 code) {
 }
 
 }  // namespace tw
-

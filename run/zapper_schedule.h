@@ -7,7 +7,7 @@ namespace tw {
 
 struct ZapperEvent {
   long frame;
-  int x, y;  // aim; off screen when x >= 256 or y >= 240
+  int x, y;     // aim; off screen when x >= 256 or y >= 240
   int trigger;  // non-zero: pulled
 };
 

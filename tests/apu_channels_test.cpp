@@ -103,8 +103,8 @@ TEST_P(ApuFrameIrq, FourStepFrameEnd) {
 }
 
 // Without the inhibit the flag stays up until it is read.
-INSTANTIATE_TEST_SUITE_P(Inhibit, ApuFrameIrq, ::testing::Values(InhibitCase{0x40, 2, false},
-                                                                   InhibitCase{0x00, 29840 - 4 - 29827, true}));
+INSTANTIATE_TEST_SUITE_P(Inhibit, ApuFrameIrq,
+                         ::testing::Values(InhibitCase{0x40, 2, false}, InhibitCase{0x00, 29840 - 4 - 29827, true}));
 
 TEST_F(ApuUnit, StatusReadClearsTheFrameFlagOnTheNextPutCycle) {
   for (u8 put : {0, 1}) {

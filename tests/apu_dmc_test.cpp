@@ -84,11 +84,12 @@ TEST_P(ApuDmcEnableTiming, DependsOnCycleKindAndTimerPhase) {
 }
 
 // dmc_rate is 428 after power-on.
-INSTANTIATE_TEST_SUITE_P(
-    Writes, ApuDmcEnableTiming,
-    ::testing::Values(EnableCase{0x10, 0, 100, 4, 0}, EnableCase{0x10, 1, 100, 3, 0}, EnableCase{0x10, 0, 10, 4, 1},
-                      EnableCase{0x10, 1, 8, 3, 1}, EnableCase{0x10, 0, 8, 4, 0}, EnableCase{0x00, 0, 2, 6, 0},
-                      EnableCase{0x00, 1, 428, 5, 0}, EnableCase{0x00, 1, 2, 3, 0}, EnableCase{0x00, 0, 100, 4, 0}));
+INSTANTIATE_TEST_SUITE_P(Writes, ApuDmcEnableTiming,
+                         ::testing::Values(EnableCase{0x10, 0, 100, 4, 0}, EnableCase{0x10, 1, 100, 3, 0},
+                                           EnableCase{0x10, 0, 10, 4, 1}, EnableCase{0x10, 1, 8, 3, 1},
+                                           EnableCase{0x10, 0, 8, 4, 0}, EnableCase{0x00, 0, 2, 6, 0},
+                                           EnableCase{0x00, 1, 428, 5, 0}, EnableCase{0x00, 1, 2, 3, 0},
+                                           EnableCase{0x00, 0, 100, 4, 0}));
 
 TEST_F(ApuDmc, ArmedImplicitAbortBecomesARequestAtTheNextByte) {
   apu.implicit_abort_armed = 1;

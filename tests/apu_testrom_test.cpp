@@ -73,14 +73,14 @@ TEST_P(ApuChecksumTestRom, ShowsAConsoleResultAtEveryAlignment) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DmcDuringPpuReads, ApuChecksumTestRom,
-    ::testing::Values(ChecksumCase{"dmc_dma_during_read4/dma_2007_read.nes", "159A7A8F 5E3DF9C4"},
-                      ChecksumCase{"dmc_dma_during_read4/double_2007_read.nes", "F018C287 85CFD627"}),
-    [](const ::testing::TestParamInfo<ChecksumCase>& param) {
-      return std::string(param.param.path).find("double") != std::string::npos ? "double_2007_read"
-                                                                               : "dma_2007_read";
-    });
+INSTANTIATE_TEST_SUITE_P(DmcDuringPpuReads, ApuChecksumTestRom,
+                         ::testing::Values(ChecksumCase{"dmc_dma_during_read4/dma_2007_read.nes", "159A7A8F 5E3DF9C4"},
+                                           ChecksumCase{"dmc_dma_during_read4/double_2007_read.nes",
+                                                        "F018C287 85CFD627"}),
+                         [](const ::testing::TestParamInfo<ChecksumCase>& param) {
+                           return std::string(param.param.path).find("double") != std::string::npos ? "double_2007_read"
+                                                                                                    : "dma_2007_read";
+                         });
 
 }  // namespace
 }  // namespace tw::test

@@ -183,8 +183,7 @@ TEST_F(AudioOutputTest, SoundDoesNotChangeTheMachine) {
 }
 
 u32 le32(const std::string& bytes, size_t at) {
-  return u32(u8(bytes[at])) | u32(u8(bytes[at + 1])) << 8 | u32(u8(bytes[at + 2])) << 16 |
-         u32(u8(bytes[at + 3])) << 24;
+  return u32(u8(bytes[at])) | u32(u8(bytes[at + 1])) << 8 | u32(u8(bytes[at + 2])) << 16 | u32(u8(bytes[at + 3])) << 24;
 }
 
 unsigned long long summary_cycles(const std::string& out) {

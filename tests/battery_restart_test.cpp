@@ -80,8 +80,8 @@ TEST(BatteryRestart, AProcessKilledDuringItsSaveLeavesThePreviousFile) {
 TEST(BatteryRestart, Namco163SoundRamFromTheSaveSurvivesPowerOn) {
   for (const bool battery_flag : {false, true}) {
     const u8 submapper = battery_flag ? 0 : 1;
-    std::vector<u8> image = {'N', 'E', 'S', 0x1A, 2, 1, u8(0x30 | (battery_flag ? 0x02 : 0)), 0x18,
-                             u8(submapper << 4), 0, 0, 0, 0, 0, 0, 0};
+    std::vector<u8> image = {
+        'N', 'E', 'S', 0x1A, 2, 1, u8(0x30 | (battery_flag ? 0x02 : 0)), 0x18, u8(submapper << 4), 0, 0, 0, 0, 0, 0, 0};
     image.resize(16 + 2 * 16384 + 8192, 0xEA);
     CartridgeHeader header{};
     ASSERT_TRUE(identify_cartridge(image.data(), image.size(), header, {}));

@@ -147,17 +147,12 @@ TEST(DatachBarcode, CodesAndTheirRefusals) {
     u32 modules;
   };
   const Case cases[] = {
-      {"4901234567894", 1000, true, 160},
-      {"036000291452", 1000, true, 160},  // read as 0036000291452
-      {"96385074", 1, true, 132},
-      {"96385074", 1000000, true, 132},
+      {"4901234567894", 1000, true, 160}, {"036000291452", 1000, true, 160},  // read as 0036000291452
+      {"96385074", 1, true, 132},         {"96385074", 1000000, true, 132},
       {"4901234567895", 1000, false, 0},  // check digit
-      {"1234567", 1000, false, 0},
-      {"12345678901234", 1000, false, 0},
-      {"4901234S67894", 1000, false, 0},
-      {"", 1000, false, 0},
-      {"96385074", 0, false, 0},
-      {"96385074", 1000001, false, 0},
+      {"1234567", 1000, false, 0},        {"12345678901234", 1000, false, 0},
+      {"4901234S67894", 1000, false, 0},  {"", 1000, false, 0},
+      {"96385074", 0, false, 0},          {"96385074", 1000001, false, 0},
   };
   for (const Case& c : cases) {
     BarcodeRecord b{};
@@ -176,13 +171,13 @@ TEST(DatachBarcode, TheModulesAreTimedFromTheSwipe) {
   load({.mapper = 157, .prg_16k = 2, .chr_8k = 0, .chr_ram = 0x07});
   hw.cycles = 5000;
   ASSERT_TRUE(datach_swipe("96385074", 100));
-  EXPECT_EQ(barcode_module_at(4999), 0);          // before the swipe: nothing lit
-  EXPECT_EQ(barcode_module_at(5000), 1);          // the leading light modules
+  EXPECT_EQ(barcode_module_at(4999), 0);             // before the swipe: nothing lit
+  EXPECT_EQ(barcode_module_at(5000), 1);             // the leading light modules
   EXPECT_EQ(barcode_module_at(5000 + 33 * 100), 0);  // the start guard: dark, light, dark
   EXPECT_EQ(barcode_module_at(5000 + 34 * 100 + 99), 1);
   EXPECT_EQ(barcode_module_at(5000 + 35 * 100), 0);
   EXPECT_EQ(barcode_module_at(5000 + 131 * 100 + 99), 1);  // the last trailing module
-  EXPECT_EQ(barcode_module_at(5000 + 132 * 100), 0);  // over
+  EXPECT_EQ(barcode_module_at(5000 + 132 * 100), 0);       // over
 
   // The start-up check swipes before power-on, which empties the reader.
   ASSERT_TRUE(datach_swipe("96385074", 100));
@@ -221,7 +216,8 @@ std::vector<u8> ram_from_dump(const std::string& dump) {
   for (size_t at = 0; at < dump.size();) {
     const size_t end = dump.find('\n', at) == std::string::npos ? dump.size() : dump.find('\n', at);
     if (dump.compare(at, 4, "ram ") == 0)
-      for (size_t p = dump.find(':', at) + 1; p + 3 <= end; p += 3) ram.push_back(u8(std::stoul(dump.substr(p + 1, 2), nullptr, 16)));
+      for (size_t p = dump.find(':', at) + 1; p + 3 <= end; p += 3)
+        ram.push_back(u8(std::stoul(dump.substr(p + 1, 2), nullptr, 16)));
     at = end + 1;
   }
   return ram;
@@ -230,9 +226,9 @@ std::vector<u8> ram_from_dump(const std::string& dump) {
 TEST(DatachBarcode, TheCommandLineSwipesAtItsFrame) {
   // The fixture waits two frames before it samples, so only a swipe from frame 6 on is read.
   const std::string dump = test::temp_path("barcode-ram.txt");
-  const test::CliResult r = test::run_cli({rom("bandai157_barcode"), "--frames", "12", "--barcode", "4901234567894",
-                                           "--barcode-frame", "6", "--barcode-module-cycles", "160", "--mem-out",
-                                           dump, "--mem-frame", "11"});
+  const test::CliResult r =
+      test::run_cli({rom("bandai157_barcode"), "--frames", "12", "--barcode", "4901234567894", "--barcode-frame", "6",
+                     "--barcode-module-cycles", "160", "--mem-out", dump, "--mem-frame", "11"});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::vector<u8> ram = ram_from_dump(test::read_text_file(dump));
   ASSERT_EQ(ram.size(), 2048u);
@@ -270,8 +266,8 @@ TEST(BandaiEepromSaves, WhatTheProgramWroteIsThereForTheNextProcess) {
   const std::string save = test::temp_path("eeprom-counter.sav");
   const int frames[] = {3, 3, 2, 2};
   for (u8 run = 1; run <= 4; ++run) {
-    const test::CliResult r =
-        test::run_cli({rom("bandai159_eeprom_counter"), "--frames", std::to_string(frames[run - 1]), "--save-file", save});
+    const test::CliResult r = test::run_cli(
+        {rom("bandai159_eeprom_counter"), "--frames", std::to_string(frames[run - 1]), "--save-file", save});
     ASSERT_EQ(r.code, 0) << r.err;
     const std::vector<u8> bytes = file_bytes(save);
     ASSERT_EQ(bytes.size(), 128u);

@@ -19,7 +19,9 @@ using test::load;
 using test::Write;
 using test::write_all;
 
-Pages prg8(u32 a, u32 b, u32 c, u32 d) { return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1}; }
+Pages prg8(u32 a, u32 b, u32 c, u32 d) {
+  return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1};
+}
 Pages prg16(u32 low, u32 high) { return prg8(low * 2, low * 2 + 1, high * 2, high * 2 + 1); }
 
 // 256 KiB: 8 KiB banks 30 and 31 are the second-last and the last.
@@ -65,8 +67,7 @@ TEST(IremG101, ChrBanksAndMirroring) {
   const Case cases[] = {
       {32, 0, {0x9000, 0}, 1},    {32, 0, {0x9FFF, 1}, 0},  // bit 0: vertical, horizontal
       {32, 1, {0x9000, 0}, 3},                              // submapper 1: one-screen upper
-      {65, 0, {0x9001, 0x00}, 1}, {65, 0, {0x9001, 0x80}, 0},
-      {65, 0, {0x9001, 0x40}, 2}, {65, 0, {0x9001, 0xC0}, 2},
+      {65, 0, {0x9001, 0x00}, 1}, {65, 0, {0x9001, 0x80}, 0}, {65, 0, {0x9001, 0x40}, 2}, {65, 0, {0x9001, 0xC0}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mapper << "/" << int(c.submapper) << " " << int(c.write.value));

@@ -25,9 +25,13 @@ constexpr u32 k16KiB = 16 * 1024;
 u32 last_bank_offset(u32 prg_16k, u32 k = 0) { return prg_16k * k16KiB - 0x10 + k; }
 
 // 8 KiB banks as 4 KiB pages.
-Pages prg8(u32 a, u32 b, u32 c, u32 d) { return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1}; }
+Pages prg8(u32 a, u32 b, u32 c, u32 d) {
+  return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1};
+}
 Pages prg16(u32 low, u32 high) { return prg8(low * 2, low * 2 + 1, high * 2, high * 2 + 1); }
-Pages chr8(u32 bank) { return {bank * 8, bank * 8 + 1, bank * 8 + 2, bank * 8 + 3, bank * 8 + 4, bank * 8 + 5, bank * 8 + 6, bank * 8 + 7}; }
+Pages chr8(u32 bank) {
+  return {bank * 8, bank * 8 + 1, bank * 8 + 2, bank * 8 + 3, bank * 8 + 4, bank * 8 + 5, bank * 8 + 6, bank * 8 + 7};
+}
 
 BoardImage ss88006() { return {.mapper = 18, .prg_16k = 32, .chr_8k = 32, .prg_ram = 0x07}; }
 
@@ -41,11 +45,21 @@ TEST(JalecoSs88006, NibbleRegistersSelectBanks) {
       {"power-on: the last 8 KiB at $E000", {}, prg8(0, 0, 0, 63), {0, 0, 0, 0, 0, 0, 0, 0}},
       {"PRG: A0 picks the nibble, A1 and A12 the register, six bits count",
        {{0x8000, 0x15}, {0x8001, 0x12}, {0x8002, 0x0A}, {0x8003, 0xF1}, {0x9000, 0x03}, {0x9001, 0x03}},
-       prg8(0x25, 0x1A, 0x33, 63), {0, 0, 0, 0, 0, 0, 0, 0}},
+       prg8(0x25, 0x1A, 0x33, 63),
+       {0, 0, 0, 0, 0, 0, 0, 0}},
       {"CHR: eight registers from $A000 to $D003",
-       {{0xA000, 1}, {0xA001, 1}, {0xA002, 2}, {0xB000, 3}, {0xB002, 4}, {0xC000, 5}, {0xC002, 6}, {0xD000, 7},
-        {0xD002, 8}, {0xD003, 0xF}},
-       prg8(0, 0, 0, 63), {0x11, 2, 3, 4, 5, 6, 7, 0xF8}},
+       {{0xA000, 1},
+        {0xA001, 1},
+        {0xA002, 2},
+        {0xB000, 3},
+        {0xB002, 4},
+        {0xC000, 5},
+        {0xC002, 6},
+        {0xD000, 7},
+        {0xD002, 8},
+        {0xD003, 0xF}},
+       prg8(0, 0, 0, 63),
+       {0x11, 2, 3, 4, 5, 6, 7, 0xF8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -92,7 +106,7 @@ TEST(JalecoSs88006, IrqCountsTheBitsTheControlPicks) {
     const char* name;
     u8 control;
     u16 reload;
-    u32 cycles;        // until the IRQ: the counted bits read 0 on the cycle after they reach it
+    u32 cycles;         // until the IRQ: the counted bits read 0 on the cycle after they reach it
     u16 counter_after;  // the counted bits wrapped, the others kept
   };
   const Case cases[] = {
@@ -139,15 +153,13 @@ TEST(JalecoLatch, BanksSwitchOnRisingBitsOnly) {
     u32 chr_bank;
   };
   const std::vector<Step> steps = {
-      {0x83, 3, 0},  // bit 7 rises
-      {0x85, 3, 0},  // held high: no switch
-      {0x05, 3, 0},  // falls
-      {0x85, 5, 0},  // rises again
-      {0x46, 5, 6},  // bit 6 rises, bit 7 falls
-      {0x47, 5, 6},
-      {0xC9, 9, 6},  // bit 7 rises again; bit 6 held
-      {0x09, 9, 6},
-      {0xCA, 10, 10},
+      {0x83, 3, 0},                // bit 7 rises
+      {0x85, 3, 0},                // held high: no switch
+      {0x05, 3, 0},                // falls
+      {0x85, 5, 0},                // rises again
+      {0x46, 5, 6},                // bit 6 rises, bit 7 falls
+      {0x47, 5, 6}, {0xC9, 9, 6},  // bit 7 rises again; bit 6 held
+      {0x09, 9, 6}, {0xCA, 10, 10},
   };
   for (const u16 mapper : {u16(72), u16(92)}) {
     SCOPED_TRACE(mapper);
@@ -183,15 +195,10 @@ TEST(JalecoLatch, RegistersInTheWorkRamRange) {
     u32 prg_32k, chr_8k;
   };
   const Case cases[] = {
-      {86, {0x6000, 0x36}, 3, 2},
-      {86, {0x6FFF, 0x47}, 0, 7},  // CHR bit 2 comes from value bit 6
-      {86, {0x7000, 0x36}, 0, 0},  // not the latch
-      {86, {0x8000, 0x36}, 0, 0},
-      {101, {0x7FFF, 0x35}, 0, 0x35 & 15},
-      {101, {0x8000, 0x05}, 0, 0},
-      {140, {0x6000, 0x2A}, 2, 0xA},
-      {140, {0x7ABC, 0xF5}, 3, 5},
-      {140, {0xC000, 0x2A}, 0, 0},
+      {86, {0x6000, 0x36}, 3, 2},    {86, {0x6FFF, 0x47}, 0, 7},  // CHR bit 2 comes from value bit 6
+      {86, {0x7000, 0x36}, 0, 0},                                 // not the latch
+      {86, {0x8000, 0x36}, 0, 0},    {101, {0x7FFF, 0x35}, 0, 0x35 & 15}, {101, {0x8000, 0x05}, 0, 0},
+      {140, {0x6000, 0x2A}, 2, 0xA}, {140, {0x7ABC, 0xF5}, 3, 5},         {140, {0xC000, 0x2A}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mapper << " $" << std::hex << c.write.address);

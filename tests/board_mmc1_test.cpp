@@ -141,11 +141,15 @@ TEST(Mmc1, WorkRamBankFromTheChrRegister) {
     u32 offset;
   };
   const Case cases[] = {
-      {"SXROM bits 2-3", {.mapper = 1, .prg_16k = 16, .chr_8k = 0, .prg_ram = kRam32k, .chr_ram = 0x07}, 0x0C,
+      {"SXROM bits 2-3",
+       {.mapper = 1, .prg_16k = 16, .chr_8k = 0, .prg_ram = kRam32k, .chr_ram = 0x07},
+       0x0C,
        24 * KiB},
       {"SOROM bit 3", {.mapper = 1, .prg_16k = 16, .chr_8k = 0, .prg_ram = kRam16k, .chr_ram = 0x07}, 0x08, 8 * KiB},
-      {"SOROM bit 2 is no RAM line", {.mapper = 1, .prg_16k = 16, .chr_8k = 0, .prg_ram = kRam16k, .chr_ram = 0x07},
-       0x04, 0},
+      {"SOROM bit 2 is no RAM line",
+       {.mapper = 1, .prg_16k = 16, .chr_8k = 0, .prg_ram = kRam16k, .chr_ram = 0x07},
+       0x04,
+       0},
       {"SZROM bit 4", {.mapper = 1, .prg_16k = 16, .chr_8k = 8, .prg_ram = kRam16k}, 0x10, 8 * KiB},
       {"SZROM bit 3 is CHR", {.mapper = 1, .prg_16k = 16, .chr_8k = 8, .prg_ram = kRam16k}, 0x08, 0},
   };
@@ -172,8 +176,11 @@ TEST(Mmc1, WorkRamDisable) {
       {"prg bit 4 ignored by MMC1A", snrom(155), kPrg, 0x10, true},
       {"prg bit 4 ignored by submapper 3", snrom(1, 3), kPrg, 0x10, true},
       {"SNROM chr bit 4", snrom(), kChr0, 0x10, false},
-      {"32 KiB RAM: chr bit 4 is no enable", {.mapper = 1, .prg_16k = 16, .chr_8k = 0, .prg_ram = kRam32k,
-                                              .chr_ram = 0x07}, kChr0, 0x10, true},
+      {"32 KiB RAM: chr bit 4 is no enable",
+       {.mapper = 1, .prg_16k = 16, .chr_8k = 0, .prg_ram = kRam32k, .chr_ram = 0x07},
+       kChr0,
+       0x10,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +202,7 @@ TEST(Mmc1, Mmc1aPrgBit4ChoosesTheFixedHalf) {
       {155, 0, 0x0C, 0x1A, {40, 41, 42, 43, 60, 61, 62, 63}},  // high = 15
       {155, 0, 0x08, 0x1A, {32, 33, 34, 35, 40, 41, 42, 43}},  // low = 8
       {1, 3, 0x0C, 0x12, {8, 9, 10, 11, 28, 29, 30, 31}},
-      {1, 0, 0x0C, 0x12, {8, 9, 10, 11, 60, 61, 62, 63}},      // plain MMC1: bank 15
+      {1, 0, 0x0C, 0x12, {8, 9, 10, 11, 60, 61, 62, 63}},  // plain MMC1: bank 15
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mapper << "/" << int(c.submapper) << " prg " << int(c.prg));

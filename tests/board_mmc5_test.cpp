@@ -123,8 +123,7 @@ TEST(Mmc5, ExramCpuAccessByMode) {
     int read;   // -1: open bus
   };
   const Case cases[] = {
-      {0, false, 0x00, -1}, {0, true, 0x5A, -1}, {1, false, 0x00, -1},
-      {2, false, 0x5A, 0x5A}, {3, false, 0x99, 0x99},
+      {0, false, 0x00, -1}, {0, true, 0x5A, -1}, {1, false, 0x00, -1}, {2, false, 0x5A, 0x5A}, {3, false, 0x99, 0x99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " in frame " << c.in_frame);
@@ -210,8 +209,8 @@ TEST(Mmc5, PinRegisters) {
 // line's first two tiles and two dummy nametable fetches. Tiles start at column 2; the line
 // before fetched columns 0 and 1.
 struct FetchSim {
-  u8 bg_table = 0;   // pattern table of background tiles, 0 or 1
-  u8 tile = 0x12;    // tile number every nametable fetch returns
+  u8 bg_table = 0;  // pattern table of background tiles, 0 or 1
+  u8 tile = 0x12;   // tile number every nametable fetch returns
   std::vector<u8> values;
 
   // Line -1 is the pre-render line.
@@ -268,9 +267,7 @@ void cpu_cycles(int n) {
   }
 }
 
-void start_rendering() {
-  cart_write(0x2001, 0x18);
-}
+void start_rendering() { cart_write(0x2001, 0x18); }
 
 TEST(Mmc5Lines, FrameAndScanlineIrq) {
   load();
@@ -363,9 +360,9 @@ TEST(Mmc5Lines, TallSpritesUseTheBackgroundSetForBackgroundFetches) {
   sim.frame(1);
   sim.values.clear();
   sim.line(1);
-  EXPECT_EQ(sim.values[2], 0x20 + 0);     // background tile at $1120: window 4 -> $5128
-  EXPECT_EQ(sim.values[128 + 2], 0x14);   // sprite fetch at $1000: window 4 -> $5124
-  EXPECT_EQ(sim.values[160 + 2], 0x20);   // next line's first tile
+  EXPECT_EQ(sim.values[2], 0x20 + 0);    // background tile at $1120: window 4 -> $5128
+  EXPECT_EQ(sim.values[128 + 2], 0x14);  // sprite fetch at $1000: window 4 -> $5124
+  EXPECT_EQ(sim.values[160 + 2], 0x20);  // next line's first tile
   // Outside the frame the set written last answers.
   cpu_cycles(3);
   EXPECT_EQ(cart_pattern_fetch(0x1000), 0x20);
@@ -395,10 +392,10 @@ TEST(Mmc5Lines, SplitRegion) {
   load();
   start_rendering();
   cart_write(0x5104, 1);
-  cart_write(0x5200, 0x80 | 4);  // split on the left of column 4
-  cart_write(0x5201, 9);         // split scroll: tile row 1, pixel row 1
-  cart_write(0x5202, 3);         // split CHR bank (4 KiB)
-  cart.internal_ram[32 + 2] = 0x07;     // split tile of row 1, column 2
+  cart_write(0x5200, 0x80 | 4);           // split on the left of column 4
+  cart_write(0x5201, 9);                  // split scroll: tile row 1, pixel row 1
+  cart_write(0x5202, 3);                  // split CHR bank (4 KiB)
+  cart.internal_ram[32 + 2] = 0x07;       // split tile of row 1, column 2
   cart.internal_ram[0x3C0] = 0b00001000;  // attribute of columns 2-3 in the top rows: palette 2
   // The split's own pixel row (9 & 7 = 1) of tile $12 in page (3 << 2) | 0.
   cart.chr[12 * KiB + 0x120 + 1] = 0x99;

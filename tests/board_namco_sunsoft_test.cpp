@@ -50,18 +50,42 @@ TEST(Namco108, WindowsPerWiring) {
   };
   // Registers 0x11, 0x21, 3, 4, 5, 6, 0x15, 0x17: the PRG registers keep 4 bits (109: 6, used as 4).
   const Case cases[] = {
-      {206, 0, {0, 1, 0, 1, 28, 29, 30, 31}, {0, 1, 0, 1, 1, 0, 0, 0},
-       {10, 11, 14, 15, 28, 29, 30, 31}, {16, 17, 32, 33, 3, 4, 5, 6}},
-      {206, 1, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 0, 1, 1, 0, 0, 0},
-       {0, 1, 2, 3, 4, 5, 6, 7}, {16, 17, 32, 33, 3, 4, 5, 6}},
-      {88, 0, {0, 1, 0, 1, 28, 29, 30, 31}, {0, 1, 0, 1, 65, 64, 64, 64},
-       {10, 11, 14, 15, 28, 29, 30, 31}, {16, 17, 32, 33, 67, 68, 69, 70}},
-      {154, 0, {0, 1, 0, 1, 28, 29, 30, 31}, {0, 1, 0, 1, 65, 64, 64, 64},
-       {10, 11, 14, 15, 28, 29, 30, 31}, {16, 17, 32, 33, 67, 68, 69, 70}},
-      {95, 0, {0, 1, 0, 1, 28, 29, 30, 31}, {0, 1, 0, 1, 1, 0, 0, 0},
-       {10, 11, 14, 15, 28, 29, 30, 31}, {16, 17, 32, 33, 3, 4, 5, 6}},
-      {76, 0, {0, 1, 0, 1, 28, 29, 30, 31}, {0, 1, 0, 1, 0, 1, 0, 1},
-       {10, 11, 14, 15, 28, 29, 30, 31}, {6, 7, 8, 9, 10, 11, 12, 13}},
+      {206,
+       0,
+       {0, 1, 0, 1, 28, 29, 30, 31},
+       {0, 1, 0, 1, 1, 0, 0, 0},
+       {10, 11, 14, 15, 28, 29, 30, 31},
+       {16, 17, 32, 33, 3, 4, 5, 6}},
+      {206,
+       1,
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       {0, 1, 0, 1, 1, 0, 0, 0},
+       {0, 1, 2, 3, 4, 5, 6, 7},
+       {16, 17, 32, 33, 3, 4, 5, 6}},
+      {88,
+       0,
+       {0, 1, 0, 1, 28, 29, 30, 31},
+       {0, 1, 0, 1, 65, 64, 64, 64},
+       {10, 11, 14, 15, 28, 29, 30, 31},
+       {16, 17, 32, 33, 67, 68, 69, 70}},
+      {154,
+       0,
+       {0, 1, 0, 1, 28, 29, 30, 31},
+       {0, 1, 0, 1, 65, 64, 64, 64},
+       {10, 11, 14, 15, 28, 29, 30, 31},
+       {16, 17, 32, 33, 67, 68, 69, 70}},
+      {95,
+       0,
+       {0, 1, 0, 1, 28, 29, 30, 31},
+       {0, 1, 0, 1, 1, 0, 0, 0},
+       {10, 11, 14, 15, 28, 29, 30, 31},
+       {16, 17, 32, 33, 3, 4, 5, 6}},
+      {76,
+       0,
+       {0, 1, 0, 1, 28, 29, 30, 31},
+       {0, 1, 0, 1, 0, 1, 0, 1},
+       {10, 11, 14, 15, 28, 29, 30, 31},
+       {6, 7, 8, 9, 10, 11, 12, 13}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "board " << c.mapper << "." << int(c.submapper));
@@ -117,8 +141,7 @@ TEST(Namco108, Board95NametablesFromChrBit5) {
 // --- Namco 163, 175, 340 -----------------------------------------------------------------------
 
 BoardImage namco163(u8 submapper = 0, u8 prg_ram = 0x07, u8 flags6 = 0) {
-  return {.mapper = 19, .submapper = submapper, .prg_16k = 8, .chr_8k = 16, .prg_ram = prg_ram,
-          .flags6 = flags6};
+  return {.mapper = 19, .submapper = submapper, .prg_16k = 8, .chr_8k = 16, .prg_ram = prg_ram, .flags6 = flags6};
 }
 
 TEST(Namco163, PrgRegistersAtE000E800F000) {
@@ -184,9 +207,8 @@ TEST(Namco163, WorkRamWriteProtect) {
     bool writable[4];  // $6000, $6800, $7000, $7800
   };
   const Case cases[] = {
-      {0x00, {false, false, false, false}}, {0x40, {true, true, true, true}},
-      {0x41, {false, true, true, true}},    {0x4A, {true, false, true, false}},
-      {0x4F, {false, false, false, false}}, {0x50, {false, false, false, false}},
+      {0x00, {false, false, false, false}}, {0x40, {true, true, true, true}},     {0x41, {false, true, true, true}},
+      {0x4A, {true, false, true, false}},   {0x4F, {false, false, false, false}}, {0x50, {false, false, false, false}},
       {0xC0, {false, false, false, false}},
   };
   for (const Case& c : cases) {
@@ -320,17 +342,17 @@ TEST(Sunsoft2, Board89LatchWithBusConflicts) {
     u8 mirroring;
   };
   const Case cases[] = {
-      {0xFFF0, 0xA9, 8, 72, 3},   // CHR (v & 7) | ((v >> 4) & 8) = 9
+      {0xFFF0, 0xA9, 8, 72, 3},  // CHR (v & 7) | ((v >> 4) & 8) = 9
       {0xFFF0, 0x32, 12, 16, 2},
-      {0xF000, 0xFF, 4, 56, 3},   // the ROM there holds 0x1F
+      {0xF000, 0xFF, 4, 56, 3},  // the ROM there holds 0x1F
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.value));
     cart_write(c.address, c.value);
     EXPECT_EQ(test::prg_pages()[0], c.prg_page);
     EXPECT_EQ(test::prg_pages()[4], 28u);
-    EXPECT_EQ(test::chr_pages(), (Pages{c.chr_page, c.chr_page + 1, c.chr_page + 2, c.chr_page + 3,
-                                        c.chr_page + 4, c.chr_page + 5, c.chr_page + 6, c.chr_page + 7}));
+    EXPECT_EQ(test::chr_pages(), (Pages{c.chr_page, c.chr_page + 1, c.chr_page + 2, c.chr_page + 3, c.chr_page + 4,
+                                        c.chr_page + 5, c.chr_page + 6, c.chr_page + 7}));
     EXPECT_EQ(cart.mirroring, c.mirroring);
   }
 }
@@ -448,9 +470,7 @@ TEST(Sunsoft4, NametablesFromChrRom) {
   const Case cases[] = {
       {0x10, 32, {133, 134, 133, 134}},  // vertical
       {0x11, 32, {133, 133, 134, 134}},  // horizontal
-      {0x12, 32, {133, 133, 133, 133}},
-      {0x13, 32, {134, 134, 134, 134}},
-      {0x10, 4, {5, 6, 5, 6}},
+      {0x12, 32, {133, 133, 133, 133}}, {0x13, 32, {134, 134, 134, 134}}, {0x10, 4, {5, 6, 5, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.ctrl) << " " << int(c.chr_8k));
@@ -503,19 +523,18 @@ TEST(Fme7, Windows) {
 
 TEST(Fme7, The6000Window) {
   struct Case {
-    u8 prg_ram;      // header byte 10
+    u8 prg_ram;  // header byte 10
     u8 control;
-    int read_6000;   // byte at $6000 after writing 0x5A there; -1: not driven
+    int read_6000;  // byte at $6000 after writing 0x5A there; -1: not driven
     int read_7000;
   };
   const Case cases[] = {
-      {0x07, 0x03, 6, 7},          // ROM bank 3
-      {0x07, 0x3F, 30, 31},        // bank 63 wraps on 128 KiB
-      {0x07, 0x40, -1, -1},        // RAM selected, not enabled
-      {0x07, 0x80, 0, 1},          // enabled without select: ROM bank 0
-      {0x07, 0xC0, 0x5A, 0x00},
-      {0x07, 0xC1, 0x5A, 0x00},    // bank 1 of 8 KiB wraps to the same RAM
-      {0x00, 0xC0, -1, -1},        // no work RAM on the board
+      {0x07, 0x03, 6, 7},                                  // ROM bank 3
+      {0x07, 0x3F, 30, 31},                                // bank 63 wraps on 128 KiB
+      {0x07, 0x40, -1, -1},                                // RAM selected, not enabled
+      {0x07, 0x80, 0, 1},                                  // enabled without select: ROM bank 0
+      {0x07, 0xC0, 0x5A, 0x00}, {0x07, 0xC1, 0x5A, 0x00},  // bank 1 of 8 KiB wraps to the same RAM
+      {0x00, 0xC0, -1, -1},                                // no work RAM on the board
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.prg_ram) << " " << int(c.control));

@@ -20,7 +20,9 @@ using test::halves;
 using test::Write;
 using test::write_all;
 
-Pages prg8(u32 a, u32 b, u32 c, u32 d) { return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1}; }
+Pages prg8(u32 a, u32 b, u32 c, u32 d) {
+  return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1};
+}
 
 // 256 KiB PRG (8 KiB banks 30 and 31 last), 256 KiB CHR.
 BoardImage taito(u16 mapper) { return {.mapper = mapper, .prg_16k = 16, .chr_8k = 32}; }
@@ -38,11 +40,17 @@ TEST(TaitoTc0190, BankRegisters) {
   const Case cases[] = {
       {"TC0190 power-on: $C000 the second-last", 33, {}, prg8(0, 0, 30, 31), {0, 1, 0, 1, 0, 0, 0, 0}},
       {"TC0190 six-bit PRG, 2 KiB and 1 KiB CHR", 33, banks, prg8(5, 7, 30, 31), chr},
-      {"TC0190 repeats its registers at $C000 and $E000", 33, {{0xC001, 9}, {0xE002, 0x60}},
-       prg8(0, 9, 30, 31), {0, 1, 0, 1, 0, 0, 0x60, 0}},
+      {"TC0190 repeats its registers at $C000 and $E000",
+       33,
+       {{0xC001, 9}, {0xE002, 0x60}},
+       prg8(0, 9, 30, 31),
+       {0, 1, 0, 1, 0, 0, 0x60, 0}},
       {"TC0690", 48, banks, prg8(5, 7, 30, 31), chr},
-      {"TC0690 keeps $C000-$FFFF for IRQ and mirroring", 48, {{0xC001, 9}, {0xE002, 0x60}},
-       prg8(0, 0, 30, 31), {0, 1, 0, 1, 0, 0, 0, 0}},
+      {"TC0690 keeps $C000-$FFFF for IRQ and mirroring",
+       48,
+       {{0xC001, 9}, {0xE002, 0x60}},
+       prg8(0, 0, 30, 31),
+       {0, 1, 0, 1, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,9 +68,9 @@ TEST(TaitoTc0190, Mirroring) {
     u8 mirroring;  // from 0xFF
   };
   const Case cases[] = {
-      {33, {0x8000, 0x40}, 0}, {33, {0x8000, 0x00}, 1}, {33, {0xC000, 0x40}, 0},
+      {33, {0x8000, 0x40}, 0},    {33, {0x8000, 0x00}, 1}, {33, {0xC000, 0x40}, 0},
       {48, {0x8000, 0x40}, 0xFF},  // no mirroring bit on the TC0690's PRG register
-      {48, {0xE000, 0x40}, 0}, {48, {0xE000, 0x00}, 1}, {48, {0xE001, 0x40}, 0xFF},
+      {48, {0xE000, 0x40}, 0},    {48, {0xE000, 0x00}, 1}, {48, {0xE001, 0x40}, 0xFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mapper << " $" << std::hex << c.write.address << " " << int(c.write.value));
@@ -142,19 +150,34 @@ TEST(TaitoX1, BankRegisters) {
   BoardImage x1017_552 = {.mapper = 552, .prg_16k = 32, .chr_8k = 32};
   const Case cases[] = {
       {"X1-005 power-on", taito(80), {}, prg8(0, 0, 0, 31), {0, 1, 0, 1, 0, 0, 0, 0}},
-      {"X1-005 banks; each PRG register answers at two addresses", taito(80),
+      {"X1-005 banks; each PRG register answers at two addresses",
+       taito(80),
        {{0x7EFA, 0x45}, {0x7EFD, 0x06}, {0x7EFF, 0x07}},
-       prg8(5, 6, 7, 31), {0, 1, 0, 1, 0, 0, 0, 0}},
+       prg8(5, 6, 7, 31),
+       {0, 1, 0, 1, 0, 0, 0, 0}},
       {"X1-005 CHR", taito(80), chr_writes, prg8(0, 0, 0, 31), chr},
-      {"X1-005 has no CHR swap", taito(80), {{0x7EF0, 0x0A}, {0x7EF6, 0x02}}, prg8(0, 0, 0, 31),
+      {"X1-005 has no CHR swap",
+       taito(80),
+       {{0x7EF0, 0x0A}, {0x7EF6, 0x02}},
+       prg8(0, 0, 0, 31),
        {10, 11, 0, 1, 0, 0, 0, 0}},
-      {"207: bit 7 is no bank bit", taito(207), {{0x7EF0, 0x8A}, {0x7EF1, 0x8D}}, prg8(0, 0, 0, 31),
+      {"207: bit 7 is no bank bit",
+       taito(207),
+       {{0x7EF0, 0x8A}, {0x7EF1, 0x8D}},
+       prg8(0, 0, 0, 31),
        {10, 11, 12, 13, 0, 0, 0, 0}},
-      {"X1-017 (82): bank bits 2-5", taito(82), {{0x7EFA, 0x14}, {0x7EFB, 0x3C}, {0x7EFC, 0x09}, {0x7EFD, 0x04}},
-       prg8(5, 15, 2, 31), {0, 1, 0, 1, 0, 0, 0, 0}},
-      {"X1-017 (552): six low bits reversed", x1017_552, {{0x7EFA, 0x01}, {0x7EFB, 0x06}, {0x7EFC, 0x30}},
-       prg8(32, 24, 3, 63), {0, 1, 0, 1, 0, 0, 0, 0}},
-      {"X1-017 ctrl bit 1 swaps the CHR halves", taito(82), [&] {
+      {"X1-017 (82): bank bits 2-5",
+       taito(82),
+       {{0x7EFA, 0x14}, {0x7EFB, 0x3C}, {0x7EFC, 0x09}, {0x7EFD, 0x04}},
+       prg8(5, 15, 2, 31),
+       {0, 1, 0, 1, 0, 0, 0, 0}},
+      {"X1-017 (552): six low bits reversed",
+       x1017_552,
+       {{0x7EFA, 0x01}, {0x7EFB, 0x06}, {0x7EFC, 0x30}},
+       prg8(32, 24, 3, 63),
+       {0, 1, 0, 1, 0, 0, 0, 0}},
+      {"X1-017 ctrl bit 1 swaps the CHR halves", taito(82),
+       [&] {
          std::vector<Write> w = chr_writes;
          w.push_back({0x7EF6, 0x02});
          return w;

@@ -28,7 +28,9 @@ void set_register(u8 index, u8 value) {
   cart_write(0x8001, value);
 }
 
-Pages prg8(u32 a, u32 b, u32 c, u32 d) { return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1}; }
+Pages prg8(u32 a, u32 b, u32 c, u32 d) {
+  return {a * 2, a * 2 + 1, b * 2, b * 2 + 1, c * 2, c * 2 + 1, d * 2, d * 2 + 1};
+}
 
 TEST(Rambo1, PrgAndChrModes) {
   struct Case {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/types.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/types.h"
 
 namespace tw::test {
 
@@ -17,10 +17,10 @@ struct BoardImage {
   u16 mapper = 0;
   u8 submapper = 0;
   u8 prg_16k = 2;
-  u8 chr_8k = 1;    // CHR ROM; 0 with chr_ram for CHR RAM
-  u8 prg_ram = 0;   // header byte 10: PRG RAM nibble, PRG NVRAM nibble << 4 (n means 64 << n bytes)
-  u8 chr_ram = 0;   // header byte 11
-  u8 flags6 = 0;    // mirroring and battery bits
+  u8 chr_8k = 1;   // CHR ROM; 0 with chr_ram for CHR RAM
+  u8 prg_ram = 0;  // header byte 10: PRG RAM nibble, PRG NVRAM nibble << 4 (n means 64 << n bytes)
+  u8 chr_ram = 0;  // header byte 11
+  u8 flags6 = 0;   // mirroring and battery bits
 };
 
 // Every byte of a PRG 4 KiB page holds the page number, every byte of a CHR 1 KiB page its number.
@@ -76,7 +76,7 @@ using Pages = std::array<u32, 8>;
 
 // The eight 4 KiB PRG windows of two 16 KiB banks.
 inline Pages halves(u32 low_16k, u32 high_16k) {
-  return {low_16k * 4, low_16k * 4 + 1, low_16k * 4 + 2, low_16k * 4 + 3,
+  return {low_16k * 4,  low_16k * 4 + 1,  low_16k * 4 + 2,  low_16k * 4 + 3,
           high_16k * 4, high_16k * 4 + 1, high_16k * 4 + 2, high_16k * 4 + 3};
 }
 

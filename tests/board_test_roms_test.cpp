@@ -56,8 +56,8 @@ TEST_P(PublicRomOnMmc1Wirings, Passes) {
   const std::string source = test::read_text_file(shared_test_rom("apu_test/apu_test.nes"));
   ASSERT_GT(source.size(), 16u);
   const std::string prg = source.substr(16, size_t(u8(source[4])) * 16 * 1024);
-  std::vector<u8> image = {'N', 'E', 'S', 0x1A, 32, 0, 0x12, 0x08, 0, 0, u8(GetParam().prg_nvram_nibble << 4), 0x07,
-                           0, 0, 0, 0};
+  std::vector<u8> image = {'N',  'E', 'S', 0x1A, 32, 0, 0x12, 0x08, 0, 0, u8(GetParam().prg_nvram_nibble << 4),
+                           0x07, 0,   0,   0,    0};
   while (image.size() < 16 + 512 * 1024) image.insert(image.end(), prg.begin(), prg.end());
   const std::string path = test::temp_path(std::string("apu_test-") + GetParam().wiring + ".nes");
   test::write_file(path, image);

@@ -27,7 +27,8 @@ TEST(BoardTraces, Mmc3CounterClocks) {
 }
 
 TEST(BoardTraces, Mmc5Fetches) {
-  const CliResult r = run_with_environment("CYC_MMC5_TRACE", std::string(TARNOWICK_ROM_DIR) + "/board_mmc5_modes.nes", "10");
+  const CliResult r =
+      run_with_environment("CYC_MMC5_TRACE", std::string(TARNOWICK_ROM_DIR) + "/board_mmc5_modes.nes", "10");
   EXPECT_EQ(r.code, 0) << r.err;
   // The fill-mode check reads nametable $2000 through $2007.
   EXPECT_TRUE(std::regex_search(

@@ -69,21 +69,18 @@ struct Wiring {
 };
 
 constexpr Wiring kWirings[] = {
-    {21, 1, false, {0x00, 0x02, 0x04, 0x06}},  // VRC4a: A1, A2
-    {21, 2, false, {0x00, 0x40, 0x80, 0xC0}},  // VRC4c: A6, A7
-    {21, 0, false, {0x00, 0x02, 0x04, 0x06}},  // both pairs
-    {21, 0, false, {0x00, 0x40, 0x80, 0xC0}},
-    {22, 0, true, {0x00, 0x02, 0x01, 0x03}},   // VRC2a: A1, A0
-    {23, 1, false, {0x00, 0x01, 0x02, 0x03}},  // VRC4f: A0, A1
-    {23, 2, false, {0x00, 0x04, 0x08, 0x0C}},  // VRC4e: A2, A3
-    {23, 0, false, {0x00, 0x01, 0x02, 0x03}},
-    {23, 0, false, {0x00, 0x04, 0x08, 0x0C}},
+    {21, 1, false, {0x00, 0x02, 0x04, 0x06}},                                           // VRC4a: A1, A2
+    {21, 2, false, {0x00, 0x40, 0x80, 0xC0}},                                           // VRC4c: A6, A7
+    {21, 0, false, {0x00, 0x02, 0x04, 0x06}},                                           // both pairs
+    {21, 0, false, {0x00, 0x40, 0x80, 0xC0}}, {22, 0, true, {0x00, 0x02, 0x01, 0x03}},  // VRC2a: A1, A0
+    {23, 1, false, {0x00, 0x01, 0x02, 0x03}},                                           // VRC4f: A0, A1
+    {23, 2, false, {0x00, 0x04, 0x08, 0x0C}},                                           // VRC4e: A2, A3
+    {23, 0, false, {0x00, 0x01, 0x02, 0x03}}, {23, 0, false, {0x00, 0x04, 0x08, 0x0C}},
     {23, 3, true, {0x00, 0x01, 0x02, 0x03}},   // VRC2b
     {25, 1, false, {0x00, 0x02, 0x01, 0x03}},  // VRC4b: A1, A0
     {25, 2, false, {0x00, 0x08, 0x04, 0x0C}},  // VRC4d: A3, A2
-    {25, 0, false, {0x00, 0x02, 0x01, 0x03}},
-    {25, 0, false, {0x00, 0x08, 0x04, 0x0C}},
-    {25, 3, true, {0x00, 0x02, 0x01, 0x03}},   // VRC2c
+    {25, 0, false, {0x00, 0x02, 0x01, 0x03}}, {25, 0, false, {0x00, 0x08, 0x04, 0x0C}},
+    {25, 3, true, {0x00, 0x02, 0x01, 0x03}},  // VRC2c
 };
 
 // 256 KiB PRG (32 banks of 8 KiB), 512 KiB CHR ROM (512 pages, for the ninth CHR bit).
@@ -120,18 +117,21 @@ TEST(Vrc2Vrc4, LinesOutsideTheWiringAreNotDecoded) {
   };
   const Case cases[] = {
       {23, 0, 0xB001, 1}, {23, 0, 0xB004, 1},  // submapper 0 ORs both pairs
-      {23, 0, 0xB006, 3}, {23, 1, 0xB004, 0}, {23, 2, 0xB001, 0}, {23, 3, 0xB00C, 0},
-      {21, 1, 0xB040, 0}, {21, 2, 0xB002, 0}, {21, 0, 0xB082, 3},
-      {25, 0, 0xB001, 2}, {25, 0, 0xB004, 2}, {25, 1, 0xB008, 0}, {25, 2, 0xB002, 0},
-      {22, 0, 0xB004, 0}, {22, 0, 0xB008, 0},  // VRC2a has one pair only
+      {23, 0, 0xB006, 3}, {23, 1, 0xB004, 0}, {23, 2, 0xB001, 0}, {23, 3, 0xB00C, 0}, {21, 1, 0xB040, 0},
+      {21, 2, 0xB002, 0}, {21, 0, 0xB082, 3}, {25, 0, 0xB001, 2}, {25, 0, 0xB004, 2}, {25, 1, 0xB008, 0},
+      {25, 2, 0xB002, 0}, {22, 0, 0xB004, 0}, {22, 0, 0xB008, 0},  // VRC2a has one pair only
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "board " << c.mapper << " submapper " << int(c.submapper) << " at "
-                                    << std::hex << c.address);
+    SCOPED_TRACE(testing::Message() << "board " << c.mapper << " submapper " << int(c.submapper) << " at " << std::hex
+                                    << c.address);
     load({.mapper = c.mapper, .submapper = c.submapper, .prg_16k = 16, .chr_8k = 64});
     cart_write(c.address, 0x05);
-    const u16 expected[2] = {u16(c.index == 0 ? 0x05 : c.index == 1 ? 0x50 : 0),
-                             u16(c.index == 2 ? 0x05 : c.index == 3 ? 0x50 : 0)};
+    const u16 expected[2] = {u16(c.index == 0   ? 0x05
+                                 : c.index == 1 ? 0x50
+                                                : 0),
+                             u16(c.index == 2   ? 0x05
+                                 : c.index == 3 ? 0x50
+                                                : 0)};
     EXPECT_EQ(cart.regs.vrc_chr[0], expected[0]);
     EXPECT_EQ(cart.regs.vrc_chr[1], expected[1]);
   }
@@ -241,8 +241,8 @@ TEST(Vrc2Vrc4, IrqRegistersOnVrc4OnlyAndTheVrc2HasNoCounter) {
     load(vrc(w));
     EXPECT_EQ(cart.cpu_clock, w.vrc2 ? 0 : 1);
     EXPECT_EQ(cart.regs.irq_prescaler, 341);
-    cart_write(at(w, 0xF000, 0), 0xFE);  // low nibble
-    cart_write(at(w, 0xF000, 1), 0xFF);  // high nibble
+    cart_write(at(w, 0xF000, 0), 0xFE);      // low nibble
+    cart_write(at(w, 0xF000, 1), 0xFF);      // high nibble
     write_at(1000, at(w, 0xF000, 2), 0x06);  // cycle mode, enabled
     if (w.vrc2) {
       EXPECT_EQ(cart.regs.irq_latch, 0);
@@ -428,9 +428,8 @@ TEST(Vrc6, NametablePages) {
     u8 pages[4];
   };
   const Case cases[] = {
-      {0x00, {1, 1, 0, 0}}, {0x06, {1, 1, 0, 0}}, {0x07, {1, 1, 0, 0}}, {0x26, {1, 1, 0, 0}},
-      {0x01, {0, 1, 1, 0}}, {0x05, {0, 1, 1, 0}}, {0x21, {0, 1, 1, 0}},
-      {0x02, {1, 0, 1, 0}}, {0x03, {1, 0, 1, 0}}, {0x04, {1, 0, 1, 0}},
+      {0x00, {1, 1, 0, 0}}, {0x06, {1, 1, 0, 0}}, {0x07, {1, 1, 0, 0}}, {0x26, {1, 1, 0, 0}}, {0x01, {0, 1, 1, 0}},
+      {0x05, {0, 1, 1, 0}}, {0x21, {0, 1, 1, 0}}, {0x02, {1, 0, 1, 0}}, {0x03, {1, 0, 1, 0}}, {0x04, {1, 0, 1, 0}},
       {0x20, {0, 1, 0, 1}}, {0x27, {0, 1, 0, 1}},  // bit 0 from the quadrant's A10
       {0x23, {0, 0, 1, 1}}, {0x24, {0, 0, 1, 1}},  // from its A11
       {0x28, {0, 0, 0, 0}}, {0x2B, {1, 1, 1, 1}},

@@ -19,7 +19,7 @@ int dot_position() {
 
 struct AlignCase {
   u8 align;
-  u16 dot_at_first_access;   // dots of line 240 past 340 continue into line 241
+  u16 dot_at_first_access;  // dots of line 240 past 340 continue into line 241
   int cycles_until_nmi_edge;
 };
 

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "base/event_ring.h"
 #include "native/capture_log.h"
 #include "native/miss_log.h"
 #include "native/ram_views.h"
-#include "base/event_ring.h"
 #include "tests/bus_test_machine.h"
 
 namespace tw::test {
@@ -143,12 +143,13 @@ TEST_F(CaptureLogTest, MergeTakesWellFormedRecordsAndIgnoresTheRest) {
                           "insn 0304 EA 99999999999\n"  // count out of range
                           "volatile 0300 100 1 1\n"     // value out of range
                           "volatile 0300 05 ABCDEF01 4\n"
-                          "code 0301 00000000 1 0301\n" + "data " + chunk + "\n" +  // chunk not aligned
+                          "code 0301 00000000 1 0301\n" +
+                          "data " + chunk + "\n" +                                            // chunk not aligned
                           "code 0400 00000000 9 0400\n" + "data " + chunk.substr(2) + "\n" +  // short data
                           "code 0400 00000000 3 0400,07FF,0900,zz\n"  // the data line is missing
                           "insn 0310 EA 2\r\n" +
-                          std::string(1 << 20, 'x') + "\n" +
-                          "code 0400 00000000 7 0400,07FF,0900,zz\n" + "data " + chunk + "\n";
+                          std::string(1 << 20, 'x') + "\n" + "code 0400 00000000 7 0400,07FF,0900,zz\n" + "data " +
+                          chunk + "\n";
   write_file(path, std::vector<u8>(old.begin(), old.end()));
   ASSERT_EQ(write_capture_log(path.c_str()), 2);
   const std::map<std::string, u64> log = records(read_text_file(path));

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/hashes.h"
 #include "cart/board_table.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "base/hashes.h"
 
 namespace tw {
 namespace {
@@ -20,10 +20,10 @@ constexpr u32 KiB = 1024;
 
 struct Rom {
   u16 mapper = 0;
-  u8 prg = 2;  // byte 4
-  u8 chr = 1;  // byte 5
+  u8 prg = 2;     // byte 4
+  u8 chr = 1;     // byte 5
   u8 flags6 = 0;  // low nibble: mirroring, battery, trainer, four-screen
-  u8 byte8 = 0;  // iNES 1.0 PRG RAM count
+  u8 byte8 = 0;   // iNES 1.0 PRG RAM count
   bool nes2 = false;
   u8 submapper = 0;
   u8 byte9 = 0, byte10 = 0, byte11 = 0, byte12 = 0;
@@ -33,8 +33,7 @@ struct Rom {
 };
 
 long claimed_body(const Rom& r) {
-  if (r.nes2)
-    return long((r.byte9 & 0x0F) << 8 | r.prg) * 16 * KiB + long((r.byte9 >> 4) << 8 | r.chr) * 8 * KiB;
+  if (r.nes2) return long((r.byte9 & 0x0F) << 8 | r.prg) * 16 * KiB + long((r.byte9 >> 4) << 8 | r.chr) * 8 * KiB;
   return long(r.prg) * 16 * KiB + long(r.chr) * 8 * KiB;
 }
 
@@ -119,14 +118,31 @@ TEST(ParseHeader, SizesAndBoardOverrides) {
       {"tqrom", {.mapper = 119, .chr = 4}, 32 * KiB, 32 * KiB, 0, 0, 8 * KiB, 0},
       {"lrog017", {.mapper = 77, .chr = 2}, 32 * KiB, 16 * KiB, 0, 0, 8 * KiB, 1},
       {"namco 340 without battery", {.mapper = 210, .byte8 = 1}, 32 * KiB, 8 * KiB, 0, 0, 0, 0},
-      {"nes2 nibbles", {.prg = 0, .chr = 0, .nes2 = true, .byte9 = 0x01},
-       4096 * KiB, 0, 0, 0, 0, 0},
-      {"nes2 ram nibbles", {.chr = 0, .nes2 = true, .byte10 = 0x75, .byte11 = 0x07},
-       32 * KiB, 0, 2 * KiB, 8 * KiB, 8 * KiB, 0},
-      {"nes2 exponent 40 KiB", {.prg = 0x36, .chr = 0x0D, .nes2 = true, .byte9 = 0xFF, .body = 40 * KiB + 24},
-       40 * KiB, 24, 0, 0, 0, 0},
-      {"nes2 exponent 64 MiB", {.prg = 0x68, .chr = 0, .nes2 = true, .byte9 = 0x0F, .body = 0},
-       64 * 1024 * KiB, 0, 0, 0, 0, 0},
+      {"nes2 nibbles", {.prg = 0, .chr = 0, .nes2 = true, .byte9 = 0x01}, 4096 * KiB, 0, 0, 0, 0, 0},
+      {"nes2 ram nibbles",
+       {.chr = 0, .nes2 = true, .byte10 = 0x75, .byte11 = 0x07},
+       32 * KiB,
+       0,
+       2 * KiB,
+       8 * KiB,
+       8 * KiB,
+       0},
+      {"nes2 exponent 40 KiB",
+       {.prg = 0x36, .chr = 0x0D, .nes2 = true, .byte9 = 0xFF, .body = 40 * KiB + 24},
+       40 * KiB,
+       24,
+       0,
+       0,
+       0,
+       0},
+      {"nes2 exponent 64 MiB",
+       {.prg = 0x68, .chr = 0, .nes2 = true, .byte9 = 0x0F, .body = 0},
+       64 * 1024 * KiB,
+       0,
+       0,
+       0,
+       0,
+       0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,8 +309,8 @@ TEST(IdentifyCartridge, StatedPrgRamBeatsTheDatabaseOnMmc1) {
 }
 
 TEST(IdentifyCartridge, Nes2HeadersAreCorrectedOnlyOnAmbiguousBoards) {
-  const Rom roms[] = {{.mapper = 4, .nes2 = true}, {.mapper = 185, .nes2 = true},
-                      {.mapper = 185, .nes2 = true, .submapper = 4}};
+  const Rom roms[] = {
+      {.mapper = 4, .nes2 = true}, {.mapper = 185, .nes2 = true}, {.mapper = 185, .nes2 = true, .submapper = 4}};
   const bool corrected[] = {false, true, false};
   for (size_t i = 0; i < std::size(roms); ++i) {
     SCOPED_TRACE(i);
@@ -491,12 +507,9 @@ TEST(LoadCartridge, RefusalsSayWhyWhenThereIsMoreToSay) {
     const char* text;
   };
   const Case cases[] = {
-      {"built board", {.mapper = 2}, true, ""},
-      {"bnrom", {.mapper = 34}, true, ""},
-      {"invalid image", {.prg = 0}, false, ""},
-      {"unlisted board", {.mapper = 6}, false, ""},
-      {"nina-001", {.mapper = 34, .chr = 2}, true, ""},
-      {"twelve-bit board", {.mapper = 552, .nes2 = true}, true, ""},
+      {"built board", {.mapper = 2}, true, ""},         {"bnrom", {.mapper = 34}, true, ""},
+      {"invalid image", {.prg = 0}, false, ""},         {"unlisted board", {.mapper = 6}, false, ""},
+      {"nina-001", {.mapper = 34, .chr = 2}, true, ""}, {"twelve-bit board", {.mapper = 552, .nes2 = true}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,15 +31,15 @@ TEST(CartImage, FieldsSitAtTheirImageOffsets) {
   cart.wram[0x1FFFF] = 0xEE;
   std::vector<u8> image(kCartImageSize);
   store_cart_image(image.data());
-  EXPECT_EQ(read_u32(image, 0x00008), 128u * 1024);  // PRG size
+  EXPECT_EQ(read_u32(image, 0x00008), 128u * 1024);           // PRG size
   EXPECT_EQ(read_u32(image, 0x00044), 5u * 0x2000 + 0x1000);  // prg_off[3]
-  EXPECT_EQ(read_u32(image, 0x00078), 128u * 1024);  // header PRG ROM size
-  EXPECT_EQ(image[0x00078 + 24], 4);  // header mapper
-  EXPECT_EQ(image[0x00078 + 30], 1);  // header battery
-  EXPECT_EQ(image[0x007C0], 4);  // board
-  EXPECT_EQ(image[0x207C5], 0xEE);  // last work RAM byte
-  EXPECT_EQ(image[0x207C6], 1);  // wram_enabled
-  EXPECT_EQ(image[0x207EB], 0x4D);  // irq_latch
+  EXPECT_EQ(read_u32(image, 0x00078), 128u * 1024);           // header PRG ROM size
+  EXPECT_EQ(image[0x00078 + 24], 4);                          // header mapper
+  EXPECT_EQ(image[0x00078 + 30], 1);                          // header battery
+  EXPECT_EQ(image[0x007C0], 4);                               // board
+  EXPECT_EQ(image[0x207C5], 0xEE);                            // last work RAM byte
+  EXPECT_EQ(image[0x207C6], 1);                               // wram_enabled
+  EXPECT_EQ(image[0x207EB], 0x4D);                            // irq_latch
   EXPECT_EQ(read_u32(image, 0x207F8), 0x22334455u);
   EXPECT_EQ(image[0x000A8], 0);  // no EEPROM on this board
 }

@@ -82,8 +82,8 @@ void expect_bulk_matches_single_steps(bool tall_sprites, u32 seed) {
     restore(before);
     ppu_run_dots(count);
     const PictureState bulk;
-    ASSERT_TRUE(bulk == single) << "after dot " << dots + count << " (line " << ppu.scanline << " dot "
-                                << ppu.dot << "), chunk of " << count;
+    ASSERT_TRUE(bulk == single) << "after dot " << dots + count << " (line " << ppu.scanline << " dot " << ppu.dot
+                                << "), chunk of " << count;
     dots += count;
   }
 }

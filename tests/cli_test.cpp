@@ -113,9 +113,14 @@ TEST(CommandLine, NumbersAreReadWholeOrRefused) {
 
 // Nothing in a headless run would act on them.
 TEST(CommandLine, WindowOptionsInAHeadlessRunAreRefused) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--scale", "2"}, {"--exit-after", "60"}, {"--hidden"}, {"--uncapped"}, {"--pause-unfocused"},
-      {"--window-input", "in.txt"}, {"--virtual-pad", "pad.txt"}, {"--config", "config.ini"}};
+  const std::vector<std::vector<std::string>> cases = {{"--scale", "2"},
+                                                       {"--exit-after", "60"},
+                                                       {"--hidden"},
+                                                       {"--uncapped"},
+                                                       {"--pause-unfocused"},
+                                                       {"--window-input", "in.txt"},
+                                                       {"--virtual-pad", "pad.txt"},
+                                                       {"--config", "config.ini"}};
   for (const std::vector<std::string>& option : cases) {
     std::vector<std::string> args = {nrom_image()};
     args.insert(args.end(), option.begin(), option.end());
@@ -157,8 +162,8 @@ TEST(CommandLine, ZeroFramesPrintsTheSummaryOfAnUnrunMachine) {
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const CliResult result = run_cli(args);
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, "ppu: implementation=LLE (build-fixed)\nmode=" + c.mode +
-                              " frames=0 cycles=0 native_cycles=0 (0.0%)\n");
+    EXPECT_EQ(result.out,
+              "ppu: implementation=LLE (build-fixed)\nmode=" + c.mode + " frames=0 cycles=0 native_cycles=0 (0.0%)\n");
   }
 }
 

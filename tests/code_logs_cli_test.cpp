@@ -50,8 +50,8 @@ TEST(CodeLogs, RunningTheSameCommandTwiceDoublesEveryCount) {
   const std::string views = temp_path("fixture-views.txt");
   const std::string seed = "4k:08:8000 5\n";  // page 8 lies past the 32 KiB image
   write_file(miss, std::vector<u8>(seed.begin(), seed.end()));
-  const std::vector<std::string> args = {kFixture, "--frames", "20", "--miss-log", miss, "--capture-log", capture,
-                                         "--ram-view-list", views};
+  const std::vector<std::string> args = {kFixture, "--frames",        "20", "--miss-log", miss, "--capture-log",
+                                         capture,  "--ram-view-list", views};
   const CliResult first = run_cli(args);
   ASSERT_EQ(first.code, 0) << first.err;
   const std::string miss_once = read_text_file(miss);

@@ -70,12 +70,13 @@ TEST_P(CpuBranchPoll, IrqArrivingAfterTheOperand) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CpuBranchPoll,
-    ::testing::Values(BranchCase{"taken_in_page", kCodeStart, 0xD0, 0, 0x10, 0x0312, false},
-                      BranchCase{"taken_across_page", 0x03F0, 0xD0, 0, 0x20, 0x0412, true},
-                      BranchCase{"not_taken", kCodeStart, 0xD0, 1, 0x10, 0x0302, false}),
-    [](const ::testing::TestParamInfo<BranchCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CpuBranchPoll,
+                         ::testing::Values(BranchCase{"taken_in_page", kCodeStart, 0xD0, 0, 0x10, 0x0312, false},
+                                           BranchCase{"taken_across_page", 0x03F0, 0xD0, 0, 0x20, 0x0412, true},
+                                           BranchCase{"not_taken", kCodeStart, 0xD0, 1, 0x10, 0x0302, false}),
+                         [](const ::testing::TestParamInfo<BranchCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(CpuInterrupts, NotTakenBranchPollsOnItsOperand) {
   place(kCodeStart, {0xD0, 0x10});

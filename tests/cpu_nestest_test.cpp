@@ -28,8 +28,8 @@ bool parse_log_line(const std::string& line, LogState& out) {
   const size_t cyc = line.find("CYC:");
   if (regs == std::string::npos || cyc == std::string::npos) return false;
   return std::sscanf(line.c_str(), "%4x", &out.pc) == 1 &&
-         std::sscanf(line.c_str() + regs, "A:%2x X:%2x Y:%2x P:%2x SP:%2x", &out.a, &out.x, &out.y, &out.p,
-                     &out.s) == 5 &&
+         std::sscanf(line.c_str() + regs, "A:%2x X:%2x Y:%2x P:%2x SP:%2x", &out.a, &out.x, &out.y, &out.p, &out.s) ==
+             5 &&
          std::sscanf(line.c_str() + cyc, "CYC:%llu", &out.cycles) == 1;
 }
 
@@ -39,8 +39,8 @@ LogState machine_state() {
 
 std::string describe(const LogState& s) {
   char text[96];
-  std::snprintf(text, sizeof text, "PC=%04X A=%02X X=%02X Y=%02X P=%02X SP=%02X CYC=%llu", s.pc, s.a, s.x, s.y,
-                s.p, s.s, s.cycles);
+  std::snprintf(text, sizeof text, "PC=%04X A=%02X X=%02X Y=%02X P=%02X SP=%02X CYC=%llu", s.pc, s.a, s.x, s.y, s.p,
+                s.s, s.cycles);
   return text;
 }
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "machine/machine.h"
 #include "base/event_ring.h"
+#include "machine/machine.h"
 #include "tests/test_support.h"
 
 namespace tw::test {
@@ -70,9 +70,9 @@ TEST_F(EventRing, WrapAroundKeepsTheNewestRecords) {
   const u64 total = u64(kRingCapacity) + 10;
   for (u64 i = 0; i < total; ++i) ring_event(kRingFdsWrite, 0x4024, u32(i));
   const std::string text = dump(0, -1);
-  EXPECT_EQ(text.rfind("# cyc event ring: 1048586 events recorded, 1048576 held (oldest index 10), capacity 1048576\n",
-                       0),
-            0u);
+  EXPECT_EQ(
+      text.rfind("# cyc event ring: 1048586 events recorded, 1048576 held (oldest index 10), capacity 1048576\n", 0),
+      0u);
   EXPECT_NE(text.find("\n10 0 0 fds.write 4024 0A\n"), std::string::npos);
   EXPECT_EQ(text.find("\n9 0 0 fds.write"), std::string::npos);
 }

@@ -19,7 +19,7 @@ namespace {
 constexpr double kCpuHz = 21477272.0 / 12.0;  // NTSC
 constexpr double kRate = 48000.0;
 constexpr int kFrames = 120;
-constexpr size_t kWindow = 32768;  // the last 0.68 s, well after the notes start
+constexpr size_t kWindow = 32768;                     // the last 0.68 s, well after the notes start
 constexpr double kPulseHz = kCpuHz / (16.0 * 427.0);  // the fixtures' console pulse, period 426
 
 const std::string kRomDir = TARNOWICK_ROM_DIR;
@@ -53,7 +53,7 @@ std::vector<double> vrc6_sawtooth() {
 
 std::vector<double> n163_sine() {
   constexpr int kSamples[32] = {8, 9, 10, 12, 13, 14, 14, 15, 15, 15, 14, 14, 13, 12, 10, 9,
-                                8, 6, 5,  3,  2,  1,  1,  0,  0,  0,  1,  1,  2,  3,  5, 6};
+                                8, 6, 5,  3,  2,  1,  1,  0,  0,  0,  1,  1,  2,  3,  5,  6};
   const double scale = std::pow(10.0, 12.0 / 20.0) * 0.1488 / 225.0;  // submapper 0
   std::vector<double> levels;
   for (int s : kSamples) levels.push_back((s - 8) * 15 * scale);
@@ -79,8 +79,8 @@ const ToneCase kTones[] = {
     {"audio_5b_square", kCpuHz / (32 * 127), fundamental_of_steps(square(0.1488, 1, 2))},
     {"audio_n163_wave", 7734 * (kCpuHz / 15) / (32 * 65536.0), fundamental_of_steps(n163_sine())},
     {"audio_mmc5_pulse", kCpuHz / (16 * 254), fundamental_of_steps(square(15 * 0.00992, 8, 16))},
-    {"audio_vrc7_no_sound", 0, 0},   // submapper 1 has no sound unit
-    {"audio_n163_silent", 0, 0},     // submapper 2 is silent
+    {"audio_vrc7_no_sound", 0, 0},  // submapper 1 has no sound unit
+    {"audio_n163_silent", 0, 0},    // submapper 2 is silent
 };
 
 // --- The output stage's filters --------------------------------------------------------------------
@@ -156,7 +156,8 @@ double peak_near(const std::vector<double>& x, double hz) {
     spectrum[k] *= 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(k) / double(x.size() - 1));
   fft(spectrum);
   const double bin_hz = kRate / double(x.size());
-  const size_t low = size_t(hz / std::pow(2.0, 1.0 / 12) / bin_hz), high = size_t(hz * std::pow(2.0, 1.0 / 12) / bin_hz);
+  const size_t low = size_t(hz / std::pow(2.0, 1.0 / 12) / bin_hz),
+               high = size_t(hz * std::pow(2.0, 1.0 / 12) / bin_hz);
   size_t best = low;
   for (size_t b = low; b <= high; ++b)
     if (std::abs(spectrum[b]) > std::abs(spectrum[best])) best = b;
@@ -185,8 +186,8 @@ struct Recording {
 
 Recording record(const ToneCase& tone, bool famicom) {
   const std::string wav = temp_path(std::string(tone.rom) + (famicom ? "-famicom.wav" : "-nes.wav"));
-  const CliResult result = run_cli({kRomDir + "/" + tone.rom + ".nes", "--frames", std::to_string(kFrames),
-                                    "--wav-out", wav, "--console", famicom ? "famicom" : "nes"});
+  const CliResult result = run_cli({kRomDir + "/" + tone.rom + ".nes", "--frames", std::to_string(kFrames), "--wav-out",
+                                    wav, "--console", famicom ? "famicom" : "nes"});
   EXPECT_EQ(result.code, 0) << result.err;
   return {wav_samples(wav), cycles_run(result.out)};
 }

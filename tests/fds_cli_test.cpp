@@ -42,8 +42,8 @@ struct BootRun {
 BootRun boot(const std::string& image, std::vector<std::string> extra = {}) {
   const std::string mem = temp_path("fds_mem.txt");
   const std::string ring = temp_path("fds_ring.txt");
-  std::vector<std::string> args = {image, "--fds-bios", kBios, "--frames", "40", "--mem-frame", "39",
-                                   "--mem-out", mem, "--ring-out", ring};
+  std::vector<std::string> args = {image, "--fds-bios", kBios, "--frames",   "40", "--mem-frame",
+                                   "39",  "--mem-out",  mem,   "--ring-out", ring};
   args.insert(args.end(), extra.begin(), extra.end());
   BootRun run{run_cli(args), "", ""};
   run.memory = read_text_file(mem);
@@ -158,8 +158,8 @@ TEST(FdsBoot, SaveStateInTheMiddleOfALoadContinuesTheSame) {
   const std::string state = temp_path("fds.state");
   const std::string whole = temp_path("fds_whole.hash");
   const std::string resumed = temp_path("fds_resumed.hash");
-  CliResult result = run_cli({kDisk, "--fds-bios", kBios, "--frames", "40", "--save-state", "20:" + state,
-                              "--hash-out", whole});
+  CliResult result =
+      run_cli({kDisk, "--fds-bios", kBios, "--frames", "40", "--save-state", "20:" + state, "--hash-out", whole});
   ASSERT_EQ(result.code, 0) << result.err;
   result = run_cli({kDisk, "--fds-bios", kBios, "--frames", "40", "--load-state", state, "--hash-out", resumed});
   ASSERT_EQ(result.code, 0) << result.err;
@@ -176,8 +176,8 @@ TEST(FdsBoot, SaveStateInTheMiddleOfALoadContinuesTheSame) {
 TEST(FdsBoot, StateTextAndFrameLogCarryTheAdapter) {
   const std::string text = temp_path("fds_state.txt");
   const std::string log = temp_path("fds_frames.log");
-  const CliResult result = run_cli({kDisk, "--fds-bios", kBios, "--frames", "1", "--state-frame", "0", "--state-out",
-                                    text, "--frame-log", log});
+  const CliResult result = run_cli(
+      {kDisk, "--fds-bios", kBios, "--frames", "1", "--state-frame", "0", "--state-out", text, "--frame-log", log});
   ASSERT_EQ(result.code, 0) << result.err;
   const std::string state = read_text_file(text);
   for (const char* line : {"\nfds.disk_regs 01\n", "\nfds.side 0\n", "\nfds.sound.master_speed E8\n", "\nfds.wave "})
@@ -224,9 +224,16 @@ TEST(FdsStart, DiskOptionsNeedADisk) {
   const std::string cartridge = temp_path("nrom.nes");
   write_file(cartridge, make_ines_image(0, 1, 1));
   const std::vector<std::vector<std::string>> options = {
-      {"--fds-bios", kBios}, {"--fds-boot-disk", "1A"}, {"--fds-profile", "hardware"}, {"--fds-crc", "mesen"},
-      {"--fds-crc-check"},   {"--fds-write-protect"},   {"--fds-write-at", "head"},
-      {"--fds-event", "10:eject"}, {"--fds-import-ips", temp_path("a.ips")}, {"--fds-export-ips", temp_path("b.ips")},
+      {"--fds-bios", kBios},
+      {"--fds-boot-disk", "1A"},
+      {"--fds-profile", "hardware"},
+      {"--fds-crc", "mesen"},
+      {"--fds-crc-check"},
+      {"--fds-write-protect"},
+      {"--fds-write-at", "head"},
+      {"--fds-event", "10:eject"},
+      {"--fds-import-ips", temp_path("a.ips")},
+      {"--fds-export-ips", temp_path("b.ips")},
       {"--fds-hle", "all"},
   };
   for (const std::vector<std::string>& option : options) {

@@ -2,12 +2,12 @@
 // over the side stream, reads, writes and the interrupts they raise.
 #include <gtest/gtest.h>
 
+#include "base/event_ring.h"
 #include "cart/cartridge.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds/ram_adapter.h"
 #include "fds_test_disk.h"
-#include "base/event_ring.h"
 
 namespace tw {
 namespace {
@@ -57,15 +57,13 @@ TEST_F(DiskDrive, TimerInterruptCases) {
   struct Case {
     const char* name;
     u16 reload;
-    u8 control;    // $4022
-    u32 first;     // clocks until the first interrupt
-    u32 again;     // clocks from an acknowledge to the next, 0 for never
+    u8 control;  // $4022
+    u32 first;   // clocks until the first interrupt
+    u32 again;   // clocks from an acknowledge to the next, 0 for never
   };
   const Case cases[] = {
-      {"reload 0, once", 0, 0x02, 1, 0},
-      {"reload 5, once", 5, 0x02, 6, 0},
-      {"reload 5, repeating", 5, 0x03, 6, 6},
-      {"reload $1234, repeating", 0x1234, 0x03, 0x1235, 0x1235},
+      {"reload 0, once", 0, 0x02, 1, 0},      {"reload 5, once", 5, 0x02, 6, 0},
+      {"reload 5, repeating", 5, 0x03, 6, 6}, {"reload $1234, repeating", 0x1234, 0x03, 0x1235, 0x1235},
       {"not started", 100, 0x01, 0, 0},
   };
   for (const Case& c : cases) {
@@ -228,7 +226,8 @@ TEST_F(DiskDrive, EndOfSideByProfile) {
     bool irq;
     u8 end_bit;
   };
-  for (const Case& c : {Case{kProfileMesen, false, 0}, Case{kProfileMesen2, true, 0}, Case{kProfileHardware, true, 0x40}}) {
+  for (const Case& c :
+       {Case{kProfileMesen, false, 0}, Case{kProfileMesen2, true, 0}, Case{kProfileHardware, true, 0x40}}) {
     load(c.profile);
     fds_write(0x4025, kCtrlMotor | kCtrlReadMode | kCtrlDiskIrq);
     const u32 length = u32(fds_disk.sides[0].stream.size());
@@ -247,8 +246,8 @@ TEST_F(DiskDrive, StatusAndExternalPortByProfile) {
     u8 status;    // $4030 with open bus $FF and horizontal mirroring
     u8 external;  // $4033 with $4026 = $12, transfer reset off
   };
-  for (const Case& c : {Case{kProfileMesen, 0x2C, 0x12}, Case{kProfileMesen2, 0x2C, 0x12},
-                        Case{kProfileHardware, 0x6B, 0x92}}) {
+  for (const Case& c :
+       {Case{kProfileMesen, 0x2C, 0x12}, Case{kProfileMesen2, 0x2C, 0x12}, Case{kProfileHardware, 0x6B, 0x92}}) {
     load(c.profile);
     fds_write(0x4025, kCtrlHorizontal | kCtrlReadMode);
     EXPECT_EQ(cart.mirroring, 0);

@@ -27,8 +27,17 @@ struct DiskRun {
 DiskRun run_disk(const std::string& image, long frames, std::vector<std::string> extra) {
   const std::string mem = temp_path("hle_mem.txt");
   const std::string ring = temp_path("hle_ring.txt");
-  std::vector<std::string> args = {image, "--fds-bios", kBios, "--frames", std::to_string(frames),
-                                   "--mem-frame", std::to_string(frames - 1), "--mem-out", mem, "--ring-out", ring};
+  std::vector<std::string> args = {image,
+                                   "--fds-bios",
+                                   kBios,
+                                   "--frames",
+                                   std::to_string(frames),
+                                   "--mem-frame",
+                                   std::to_string(frames - 1),
+                                   "--mem-out",
+                                   mem,
+                                   "--ring-out",
+                                   ring};
   args.insert(args.end(), extra.begin(), extra.end());
   DiskRun run{run_cli(args), "", ""};
   run.memory = read_text_file(mem);
@@ -102,7 +111,10 @@ TEST(FdsHle, SourcesRankAndRefusalsAreNamed) {
       {kSwapDisk, kBios, {"--fds-hle", "off"}, "all", "fds hle: auto-swap off (cli), fast-load off (cli)\n"},
       {kSwapDisk, kBios, {"--fds-hle", "no-fast-load"}, "ALL", "fds hle: auto-swap on (env), fast-load off (cli)\n"},
       {kSwapDisk, kBios, {}, "fast_load", "fds hle: auto-swap off (default), fast-load on (env)\n"},
-      {kDisk, plain_bios, {"--fds-hle", "auto-swap"}, nullptr,
+      {kDisk,
+       plain_bios,
+       {"--fds-hle", "auto-swap"},
+       nullptr,
        "fds hle: auto-swap REFUSED (cli): no disk-ID check anchor is known for this BIOS, fast-load off (default)\n"},
   };
   for (const Case& c : cases) {
@@ -141,8 +153,8 @@ TEST(FdsHle, FastLoadFramesRunUnpacedUnderRealtime) {
   EXPECT_GT(load_frames, 50);
   EXPECT_NE(line.find("(paced)"), std::string::npos) << line;
   const std::string dump = read_text_file(ring);
-  EXPECT_NE(dump.find("fds.span first=0 frames=" + std::to_string(load_frames) + " load_frames=" +
-                      std::to_string(load_frames) + " fast\n"),
+  EXPECT_NE(dump.find("fds.span first=0 frames=" + std::to_string(load_frames) +
+                      " load_frames=" + std::to_string(load_frames) + " fast\n"),
             std::string::npos)
       << dump.substr(0, 600);
 }
@@ -202,8 +214,8 @@ namespace {
 // puts side B in at the same frame.
 TEST(FdsHle, ASwapInProgressTravelsInASaveState) {
   const std::string state = temp_path("swap.state");
-  const CliResult saved = run_cli({kSwapDisk, "--fds-bios", kBios, "--frames", "26", "--fds-hle", "auto-swap",
-                                   "--save-state", "25:" + state});
+  const CliResult saved = run_cli(
+      {kSwapDisk, "--fds-bios", kBios, "--frames", "26", "--fds-hle", "auto-swap", "--save-state", "25:" + state});
   ASSERT_EQ(saved.code, 0) << saved.err;
   const DiskRun loaded = run_disk(kSwapDisk, 160, {"--fds-hle", "auto-swap", "--load-state", state});
   ASSERT_EQ(loaded.result.code, 0) << loaded.result.err;

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
+#include "base/event_ring.h"
 #include "fds/disk_image.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds_test_disk.h"
-#include "base/event_ring.h"
 
 namespace tw {
 namespace {
@@ -46,13 +46,22 @@ TEST(FdsProbe, Layouts) {
     FdsImageInfo expected;
   };
   const Case cases[] = {
-      {"headered", joined({fds_header(2), side, side}), false, {kFdsHeadered, 16, kFdsSideSize, 2, kFitExact, kProbeOk}},
-      {"header claims more than the file holds", joined({fds_header(2), side, half_side}), false,
+      {"headered",
+       joined({fds_header(2), side, side}),
+       false,
+       {kFdsHeadered, 16, kFdsSideSize, 2, kFitExact, kProbeOk}},
+      {"header claims more than the file holds",
+       joined({fds_header(2), side, half_side}),
+       false,
        {kFdsHeadered, 16, kFdsSideSize, 2, kFitShort, kProbeOk}},
       {"header claims no side", fds_header(0), false, {kFdsHeadered, 16, kFdsSideSize, 0, kFitExact, kProbeNoSide}},
-      {"headerless, two whole sides", joined({side, side}), false,
+      {"headerless, two whole sides",
+       joined({side, side}),
+       false,
        {kFdsHeaderless, 0, kFdsSideSize, 2, kFitExact, kProbeOk}},
-      {"headerless, one byte more", joined({side, side, {0}}), false,
+      {"headerless, one byte more",
+       joined({side, side, {0}}),
+       false,
        {kFdsHeaderless, 0, kFdsSideSize, 2, kFitLong, kProbeOk}},
       {"headerless, less than a side", half_side, false, {kFdsHeaderless, 0, kFdsSideSize, 0, kFitLong, kProbeNoSide}},
       {".qd by its name", joined({qd_side, qd_side}), true, {kFdsQd, 0, kQdSideSize, 2, kFitExact, kProbeOk}},
@@ -60,7 +69,9 @@ TEST(FdsProbe, Layouts) {
       {".qd name forces the layout on anything", {9, 9, 9}, true, {kFdsQd, 0, kQdSideSize, 0, kFitLong, kProbeNoSide}},
       {"neither", {'N', 'E', 'S', 0x1A, 1, 1}, false, {kFdsNone, 0, 0, 0, kFitExact, kProbeNoSide}},
       {"empty", {}, false, {kFdsNone, 0, 0, 0, kFitExact, kProbeNoSide}},
-      {"more sides than a disk save can name", joined({side, std::vector<u8>(255 * kFdsSideSize, 0)}), false,
+      {"more sides than a disk save can name",
+       joined({side, std::vector<u8>(255 * kFdsSideSize, 0)}),
+       false,
        {kFdsHeaderless, 0, kFdsSideSize, 0, kFitExact, kProbeTooManySides}},
   };
   for (const Case& c : cases) {
@@ -141,8 +152,8 @@ TEST(FdsStream, WalkEndsWhereABlockCannotBeRead) {
   };
   const Case cases[] = {
       {"file data without its header", disk_side({disk_info_block(), file_data_block({1, 2, 3})}), 1},
-      {"file larger than the disk", disk_side({disk_info_block(), {2, 1}, file_header_block(0xFFFF),
-                                               file_data_block({1})}), 3},
+      {"file larger than the disk",
+       disk_side({disk_info_block(), {2, 1}, file_header_block(0xFFFF), file_data_block({1})}), 3},
   };
   for (const Case& c : cases) {
     const std::vector<u8> stream = stream_of(c.side, kProfileMesen);
@@ -157,8 +168,8 @@ TEST(FdsStream, WalkEndsWhereABlockCannotBeRead) {
 // The first profile reads on past the side's end into the next side's bytes; the later ones drop a
 // block that does not end inside its side.
 TEST(FdsStream, MesenWalksPastTheSide) {
-  const std::vector<u8> crossing = disk_side({disk_info_block(), {2, 1}, file_header_block(kFdsSideSize - 60),
-                                              file_data_block(std::vector<u8>(100, 0x22))});
+  const std::vector<u8> crossing = disk_side(
+      {disk_info_block(), {2, 1}, file_header_block(kFdsSideSize - 60), file_data_block(std::vector<u8>(100, 0x22))});
   const std::vector<u8> two = joined({crossing, one_file_side({1})});
   const FdsImageInfo info = fds_probe_image(two.data(), two.size(), false);
   std::vector<u8> mesen, later;
@@ -250,8 +261,8 @@ TEST_F(FdsDiskState, SaveStateSectionRoundTripsAndRefusesOtherDisks) {
     const char* name;
     size_t offset;
   };
-  const Damage damages[] = {{"options", 0}, {"boot side", 16}, {"side count", 20}, {"inserted side", 24},
-                            {"loaded length", 96}, {"loaded CRC", 100}};
+  const Damage damages[] = {{"options", 0},        {"boot side", 16},     {"side count", 20},
+                            {"inserted side", 24}, {"loaded length", 96}, {"loaded CRC", 100}};
   for (const Damage& d : damages) {
     std::vector<u8> bad = section;
     bad[d.offset] ^= 0x40;

@@ -26,8 +26,8 @@ std::vector<u8> read_bytes(const std::string& path) {
 }
 
 CliResult run_disk(const std::string& image, std::vector<std::string> extra, long file_size_limit = -1) {
-  std::vector<std::string> args = {image, "--fds-bios", kBios, "--frames", "120", "--ring-out",
-                                   temp_path("save_ring.txt")};
+  std::vector<std::string> args = {
+      image, "--fds-bios", kBios, "--frames", "120", "--ring-out", temp_path("save_ring.txt")};
   args.insert(args.end(), extra.begin(), extra.end());
   return run_cli(args, file_size_limit);
 }

@@ -2,9 +2,9 @@
 // differences between the first profile and the later ones.
 #include <gtest/gtest.h>
 
+#include "base/event_ring.h"
 #include "fds/disk_image.h"
 #include "fds/fds_sound.h"
-#include "base/event_ring.h"
 
 namespace tw {
 namespace {

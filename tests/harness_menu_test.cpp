@@ -234,7 +234,7 @@ TEST(SpamHarness, NavigatesToTheRowThenCountsResults) {
   const struct {
     u8 value;
     std::string printed;
-  } frames[] = {{3, ""}, {1, ""}, {3, ""}, {3, ""}, {0x0A, "row 0 FAIL error 2 ($407=0A) after 2 results\n"},
+  } frames[] = {{3, ""},    {1, ""}, {3, ""}, {3, ""}, {0x0A, "row 0 FAIL error 2 ($407=0A) after 2 results\n"},
                 {0x0A, ""}, {0, ""}, {3, ""}, {0, ""}};
   for (const auto& f : frames) {
     ram[0x407] = f.value;
@@ -243,8 +243,7 @@ TEST(SpamHarness, NavigatesToTheRowThenCountsResults) {
   }
   EXPECT_EQ(s.results, 2);
   EXPECT_EQ(s.passes, 1);
-  EXPECT_EQ(capture_text([&](std::FILE* out) { print_spam_summary(s, out); }),
-            "spam: 2 results, 1 passed, 1 failed\n");
+  EXPECT_EQ(capture_text([&](std::FILE* out) { print_spam_summary(s, out); }), "spam: 2 results, 1 passed, 1 failed\n");
 }
 
 TEST(SpamHarness, PressesOnlyAWithoutTheDpad) {

@@ -59,10 +59,10 @@ TEST(FrameLog, HeaderAndOneRecordPerFrameInRange) {
   const size_t record = 36 + 32 + 256 + 2048 + 2048 + 122880;
   for (const char* timing : {"vblank", "mesen"}) {
     const std::string log = temp_path(std::string("frames-") + timing + ".bin");
-    ASSERT_EQ(run_cli({image(), "--frames", "6", "--frame-log", log, "--frame-log-frames", "2:4", "--frame-log-at",
-                       timing})
-                  .code,
-              0);
+    ASSERT_EQ(
+        run_cli({image(), "--frames", "6", "--frame-log", log, "--frame-log-frames", "2:4", "--frame-log-at", timing})
+            .code,
+        0);
     const std::string bytes = read_text_file(log);
     ASSERT_EQ(bytes.size(), 12 + 3 * record) << timing;
     EXPECT_EQ(bytes.substr(0, 8), "CYCFRAME");

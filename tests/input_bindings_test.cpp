@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "input/bindings.h"
 #include "frontend/input_evaluation.h"
+#include "input/bindings.h"
 
 namespace tw {
 namespace {

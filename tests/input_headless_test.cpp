@@ -15,8 +15,8 @@ namespace {
 const std::vector<u8> kPortReader = {
     0x2C, 0x02, 0x20, 0x10, 0xFB,  // wait for the vertical blank
     0xA9, 0x01, 0x8D, 0x16, 0x40,  // strobe
-    0xA9, 0x00, 0x8D, 0x16, 0x40,
-    0xA2, 0x08, 0xAD, 0x16, 0x40, 0x4A, 0x26, 0x10, 0xCA, 0xD0, 0xF7,  // 8 x: $4016 bit 0 into $10
+    0xA9, 0x00, 0x8D, 0x16, 0x40, 0xA2, 0x08, 0xAD, 0x16, 0x40, 0x4A,
+    0x26, 0x10, 0xCA, 0xD0, 0xF7,                                      // 8 x: $4016 bit 0 into $10
     0xA2, 0x08, 0xAD, 0x17, 0x40, 0x4A, 0x26, 0x11, 0xCA, 0xD0, 0xF7,  // 8 x: $4017 bit 0 into $11
     0x4C, 0x00, 0xC0,
 };
@@ -25,12 +25,10 @@ const std::vector<u8> kPortReader = {
 // on port 2 has seen light, bit 4 stays 1 only while the trigger is held throughout.
 const std::vector<u8> kLightMeter = {
     0x2C, 0x02, 0x20, 0x10, 0xFB,  // two vertical blanks: the picture unit takes writes from then on
-    0x2C, 0x02, 0x20, 0x10, 0xFB,
-    0xA9, 0xFF, 0x85, 0x13,
-    0xA9, 0x3F, 0x8D, 0x06, 0x20, 0xA9, 0x00, 0x8D, 0x06, 0x20,  // backdrop colour: white
-    0xA9, 0x30, 0x8D, 0x07, 0x20,
-    0xA9, 0x00, 0x8D, 0x06, 0x20, 0x8D, 0x06, 0x20,
-    0xAD, 0x17, 0x40, 0x25, 0x13, 0x85, 0x13, 0x4C, 0x25, 0xC0,
+    0x2C, 0x02, 0x20, 0x10, 0xFB, 0xA9, 0xFF, 0x85, 0x13, 0xA9, 0x3F, 0x8D,
+    0x06, 0x20, 0xA9, 0x00, 0x8D, 0x06, 0x20,  // backdrop colour: white
+    0xA9, 0x30, 0x8D, 0x07, 0x20, 0xA9, 0x00, 0x8D, 0x06, 0x20, 0x8D, 0x06,
+    0x20, 0xAD, 0x17, 0x40, 0x25, 0x13, 0x85, 0x13, 0x4C, 0x25, 0xC0,
 };
 
 std::string write_text(const std::string& name, const std::string& text) {
@@ -65,8 +63,8 @@ std::pair<int, int> dumped_ram_pair(const std::string& dump, int offset) {
 TEST(HeadlessInput, ScriptBytesReachBothControllerPorts) {
   const std::string script = write_text("ports.txt", "# both ports\n1 1:A+START\n1 2:b\n");
   const std::string dump = temp_path("ports.mem");
-  const CliResult r = run_cli({port_reader_image(), "--frames", "4", "--input", script, "--mem-frame", "3",
-                               "--mem-out", dump});
+  const CliResult r =
+      run_cli({port_reader_image(), "--frames", "4", "--input", script, "--mem-frame", "3", "--mem-out", dump});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("input: 2 steps, 0 disk events from " + script + "\n"), std::string::npos) << r.out;
   EXPECT_EQ(dumped_ram_pair(read_text_file(dump), 0x10), std::make_pair(0x90, 0x40));
@@ -120,8 +118,7 @@ TEST(HeadlessInput, ZapperSeesTheWhiteScreenWhereItAims) {
 TEST(HeadlessInput, HarnessesOnAForeignCartridgeEndAndReport) {
   const CliResult spam = run_cli({port_reader_image(), "--frames", "3", "--spam", "2", "5"});
   ASSERT_EQ(spam.code, 0) << spam.err;
-  EXPECT_NE(spam.out.find("spam: 0 results, 0 passed, 0 failed\nmode=native frames=3 "), std::string::npos)
-      << spam.out;
+  EXPECT_NE(spam.out.find("spam: 0 results, 0 passed, 0 failed\nmode=native frames=3 "), std::string::npos) << spam.out;
 
   const CliResult acccoin = run_cli({port_reader_image(), "--frames", "3", "--acccoin"});
   ASSERT_EQ(acccoin.code, 0) << acccoin.err;

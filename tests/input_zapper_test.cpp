@@ -31,8 +31,8 @@ class Zapper : public ::testing::Test {
 TEST_F(Zapper, ScheduleAppliesAimAndTriggerByFrame) {
   ASSERT_TRUE(set_zapper_port(2));
   ZapperSchedule schedule;
-  ASSERT_TRUE(load_schedule("# aim, then pull\n\n10 100 50 0\n12 101 51 1  # pulled\n12 300 10 1\n20 10 240 0\n",
-                            schedule));
+  ASSERT_TRUE(
+      load_schedule("# aim, then pull\n\n10 100 50 0\n12 101 51 1  # pulled\n12 300 10 1\n20 10 240 0\n", schedule));
   zapper_for_frame(schedule, 9);
   EXPECT_EQ(zapper.x, -1);
   zapper_for_frame(schedule, 10);

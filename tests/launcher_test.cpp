@@ -114,18 +114,36 @@ TEST(ImageVerification, StatusAndAdviceSayWhyAFileIsRefused) {
     std::string advice;
   } cases[] = {
       {"the build's image", good, {"ROM", "Quest", true, expected}, VerifyStatus::verified, "ROM verified", ""},
-      {"another image", with_ines_header(std::vector<u8>(16384, 0x60)), {"ROM", "Quest", true, expected},
-       VerifyStatus::not_recognized, "ROM not recognized", no_match + "Quest needs " + required + "."},
-      {"another image, no title", bytes_of("other"), {"ROM", "", true, expected}, VerifyStatus::not_recognized,
-       "ROM not recognized", no_match + "This game needs " + required + "."},
-      {"a ZIP file", bytes_of("PK\x03\x04zipped"), {"ROM", "Quest", true, expected}, VerifyStatus::archive,
+      {"another image",
+       with_ines_header(std::vector<u8>(16384, 0x60)),
+       {"ROM", "Quest", true, expected},
+       VerifyStatus::not_recognized,
+       "ROM not recognized",
+       no_match + "Quest needs " + required + "."},
+      {"another image, no title",
+       bytes_of("other"),
+       {"ROM", "", true, expected},
+       VerifyStatus::not_recognized,
+       "ROM not recognized",
+       no_match + "This game needs " + required + "."},
+      {"a ZIP file",
+       bytes_of("PK\x03\x04zipped"),
+       {"ROM", "Quest", true, expected},
+       VerifyStatus::archive,
        "Archive, not a ROM",
        "This is a ZIP archive, not a ROM. Extract it first, then select the ROM file that was inside."},
-      {"a 7-Zip disk", bytes_of("7z\xBC\xAF\x27\x1C..."), {"Disk", "Quest", true, expected}, VerifyStatus::archive,
+      {"a 7-Zip disk",
+       bytes_of("7z\xBC\xAF\x27\x1C..."),
+       {"Disk", "Quest", true, expected},
+       VerifyStatus::archive,
        "Archive, not a Disk",
        "This is a 7-Zip archive, not a Disk. Extract it first, then select the Disk file that was inside."},
-      {"no expectation", bytes_of("anything"), {"Disk", "Quest", false, {}}, VerifyStatus::not_verified,
-       "Disk not verified", ""},
+      {"no expectation",
+       bytes_of("anything"),
+       {"Disk", "Quest", false, {}},
+       VerifyStatus::not_verified,
+       "Disk not verified",
+       ""},
   };
   for (const auto& c : cases) {
     const ImageVerification v = verify_image(c.file, c.item);
@@ -144,8 +162,9 @@ TEST(ImageVerification, FileThatIsMissingOrNotGivenIsNotPlayable) {
   const ImageVerification missing = verify_image_file(temp_path("no-such.nes"), item);
   EXPECT_EQ(missing.status_text, "ROM unreadable");
   EXPECT_FALSE(verification_allows_play(none) || verification_allows_play(missing));
-  EXPECT_EQ(verification_details(none, item, ""), "This game: No ROM loaded\nFile: (none)\nRequired: any ROM (this "
-                                                  "build names none)\n");
+  EXPECT_EQ(verification_details(none, item, ""),
+            "This game: No ROM loaded\nFile: (none)\nRequired: any ROM (this "
+            "build names none)\n");
 }
 
 TEST(ImageVerification, DetailsListTheHashesOnceTheyExist) {
@@ -207,7 +226,8 @@ TEST(LauncherModel, ValuesComingBackAreCheckedAndConverted) {
   EXPECT_EQ(record.bindings.buttons[0][0].pad, before.bindings.buttons[0][0].pad);
   EXPECT_EQ(record.bindings.buttons[0][1].key, 0);
   EXPECT_EQ(record.bindings.buttons[0][1].pad, 1003);
-  EXPECT_EQ(record.bindings.shortcuts[m.shortcuts[0].shortcut].key, before.bindings.shortcuts[m.shortcuts[0].shortcut].key);
+  EXPECT_EQ(record.bindings.shortcuts[m.shortcuts[0].shortcut].key,
+            before.bindings.shortcuts[m.shortcuts[0].shortcut].key);
   EXPECT_EQ(std::string(record.player_name), std::string(kPlayerNameSize - 1, 'x'));
   m.vsync = kLauncherVsyncOff;
   copy_launcher_model_back(m, record);
@@ -230,7 +250,7 @@ TEST(LauncherStage, EnvironmentSkipsTheLauncherUnlessItStartsWithZero) {
     bool setting;
     bool skipped;
   } cases[] = {
-      {nullptr, false, false}, {"", false, false}, {"0", false, false}, {"0yes", false, false},
+      {nullptr, false, false}, {"", false, false},   {"0", false, false},   {"0yes", false, false},
       {"1", false, true},      {"yes", false, true}, {nullptr, true, true}, {"0", true, true},
   };
   for (const auto& c : cases)
@@ -265,7 +285,8 @@ TEST(LauncherFiles, WindowSizeIsKeptOnlyWithinRange) {
   EXPECT_FALSE(write_launcher_window_size(path, {100, 480}));
   EXPECT_EQ(read_text_file(path), "logical_width=640x\n");
   ASSERT_TRUE(write_launcher_window_size(path, {800, 600}));
-  EXPECT_EQ(read_text_file(path), "# Launcher dimensions in logical UI units.\nlogical_width=800\nlogical_height=600\n");
+  EXPECT_EQ(read_text_file(path),
+            "# Launcher dimensions in logical UI units.\nlogical_width=800\nlogical_height=600\n");
 }
 
 TEST(LauncherFiles, KeybindsStartWithTheirDefaultTextAndKeepEveryOtherLine) {

@@ -20,9 +20,7 @@ namespace {
 
 constexpr u32 KiB = 1024;
 
-void load(const std::vector<u8>& image) {
-  ASSERT_TRUE(load_cartridge(image.data(), image.size(), {}));
-}
+void load(const std::vector<u8>& image) { ASSERT_TRUE(load_cartridge(image.data(), image.size(), {})); }
 
 // An NES 2.0 image of mapper 0 with the given RAM nibble bytes (10 and 11).
 std::vector<u8> nes2_nrom(u8 chr_8k, u8 byte10, u8 byte11) {
@@ -286,9 +284,8 @@ TEST(Nametables, MirroringCodesAndFourScreen) {
     u16 address, index;
   };
   const Case cases[] = {
-      {0, 0, 0x2405, 0x005}, {0, 0, 0x2805, 0x405}, {0, 0, 0x2C05, 0x405},
-      {1, 0, 0x2405, 0x405}, {1, 0, 0x2805, 0x005}, {1, 0, 0x3405, 0x405},
-      {2, 0, 0x2C05, 0x005}, {3, 0, 0x2005, 0x405},
+      {0, 0, 0x2405, 0x005}, {0, 0, 0x2805, 0x405}, {0, 0, 0x2C05, 0x405}, {1, 0, 0x2405, 0x405},
+      {1, 0, 0x2805, 0x005}, {1, 0, 0x3405, 0x405}, {2, 0, 0x2C05, 0x005}, {3, 0, 0x2005, 0x405},
       {2, 1, 0x2C05, 0xC05}, {3, 1, 0x2005, 0x005}, {0, 1, 0x2805, 0x805}, {1, 1, 0x3EFF, 0xEFF},
   };
   for (const Case& c : cases) {

@@ -62,15 +62,15 @@ TEST_F(MissLogTest, CountsRomStartsByPageAndRamStartsByOpcodes) {
 TEST_F(MissLogTest, MergeAcceptsPagesBanksAndAddressesWithinTheImage) {
   const std::string path = temp_path("miss-merge.log");
   const std::string old =
-      "# 8000 9\n"             // a comment
+      "# 8000 9\n"  // a comment
       "4k:01:9000 5\n"
       "4k:01:9000 2\n"
-      "4k:08:8000 7\n"         // page 8: past the 32 KiB image
-      "2:A000 3\n"             // 8 KiB bank 2 at $A000: page 4
-      "3:B000\n"               // bank 3, upper half: page 7; no count counts 1
-      "4:8000 1\n"             // bank 4: past the image
-      "C123 0\n"               // the page mapped at $C123 now; a zero count counts 1
-      "7FFF 3\n"               // not ROM
+      "4k:08:8000 7\n"  // page 8: past the 32 KiB image
+      "2:A000 3\n"      // 8 KiB bank 2 at $A000: page 4
+      "3:B000\n"        // bank 3, upper half: page 7; no count counts 1
+      "4:8000 1\n"      // bank 4: past the image
+      "C123 0\n"        // the page mapped at $C123 now; a zero count counts 1
+      "7FFF 3\n"        // not ROM
       "4k:00:8000 4294967295\n"
       "hello 2\n";
   write_file(path, std::vector<u8>(old.begin(), old.end()));

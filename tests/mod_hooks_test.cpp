@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "cart/cart_image.h"
+#include "base/event_ring.h"
 #include "base/hashes.h"
+#include "cart/cart_image.h"
 #include "machine/machine.h"
 #include "mods/hook_sites.h"
 #include "mods/mod_state.h"
 #include "persist/cyc_state.h"
-#include "base/event_ring.h"
 #include "run/frame_loop.h"
 #include "tests/test_support.h"
 
@@ -21,8 +21,8 @@ namespace {
 
 constexpr u16 kSite = 0xC010;
 // Calls the subroutine at $C010 (INC $10, RTS) for ever, counting the calls in $11.
-const std::vector<u8> kCallingCode = {0xA2, 0xFF, 0x9A, 0x20, 0x10, 0xC0, 0xE6, 0x11, 0x4C, 0x03, 0xC0,
-                                      0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xE6, 0x10, 0x60};
+const std::vector<u8> kCallingCode = {0xA2, 0xFF, 0x9A, 0x20, 0x10, 0xC0, 0xE6, 0x11, 0x4C, 0x03,
+                                      0xC0, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xE6, 0x10, 0x60};
 const u8 kSiteCode[] = {0xE6, 0x10, 0x60};
 
 std::vector<u16> calls;
@@ -81,7 +81,8 @@ class ModHooks : public ::testing::Test {
 };
 
 TEST_F(ModHooks, RegistrationIsCheckedAgainstTheDeclaredSites) {
-  const std::string kMoved = "[cyc hooks] plugin speed registered at $C011, but game.toml declares that site at $C010\n";
+  const std::string kMoved =
+      "[cyc hooks] plugin speed registered at $C011, but game.toml declares that site at $C010\n";
   const std::string kNoSite =
       "[cyc hooks] plugin ? registered at $9000: this program declares no such [[mod_function_hook]] site (game.toml)\n";
   const std::vector<ModPlugin> nine(9, plugin_at(kSite, "speed"));
@@ -96,7 +97,11 @@ TEST_F(ModHooks, RegistrationIsCheckedAgainstTheDeclaredSites) {
       {"matched by address", {site_at(kSite)}, {plugin_at(kSite)}, "", true, true},
       {"matched by name", {site_at(kSite, "speed")}, {plugin_at(kSite, "speed")}, "", true, true},
       {"an inactive plug-in arms nothing", {site_at(kSite)}, {{nullptr, kSite, 0, record_call}}, "", true, false},
-      {"a named site at another address", {site_at(kSite, "speed")}, {plugin_at(0xC011, "speed")}, kMoved, false,
+      {"a named site at another address",
+       {site_at(kSite, "speed")},
+       {plugin_at(0xC011, "speed")},
+       kMoved,
+       false,
        false},
       {"no such site, every failure reported",
        {site_at(kSite, "speed")},
@@ -104,8 +109,12 @@ TEST_F(ModHooks, RegistrationIsCheckedAgainstTheDeclaredSites) {
        kNoSite + kMoved,
        false,
        false},
-      {"a ninth plug-in at one site", {site_at(kSite, "speed")}, nine,
-       "[cyc hooks] more than 8 plugins at site speed $C010\n", false, false},
+      {"a ninth plug-in at one site",
+       {site_at(kSite, "speed")},
+       nine,
+       "[cyc hooks] more than 8 plugins at site speed $C010\n",
+       false,
+       false},
   };
   for (const Case& c : cases) {
     bool passed = false;

@@ -87,9 +87,12 @@ TEST(InputFile, OnlyBoundedRegularFilesAreRead) {
     size_t limit;
     FileError error;
   } cases[] = {
-      {small, 4, FileError::none},        {small, 3, FileError::too_large},
-      {fifo, 64, FileError::not_regular}, {temp_path(""), 64, FileError::not_regular},
-      {"/dev/zero", 64, FileError::not_regular}, {temp_path("absent"), 64, FileError::missing},
+      {small, 4, FileError::none},
+      {small, 3, FileError::too_large},
+      {fifo, 64, FileError::not_regular},
+      {temp_path(""), 64, FileError::not_regular},
+      {"/dev/zero", 64, FileError::not_regular},
+      {temp_path("absent"), 64, FileError::missing},
       {small + "/x", 64, FileError::unreadable},
   };
   for (const auto& c : cases) {

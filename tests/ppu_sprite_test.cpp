@@ -100,8 +100,8 @@ TEST(PpuSprites, EightBySixteenTakeTheTableFromTheTileAndSwapHalvesWhenFlipped) 
     place_sprites({{60, c.tile, c.attributes, 40}});
     render_frame(kRenderAll, 0x20);
     for (u32 r = 0; r < 16; ++r)
-      EXPECT_EQ(pixel_at(44, 61 + r), 0x10 | (r < 8 ? c.top : c.bottom)) << int(c.tile) << "/" << int(c.attributes)
-                                                                          << " row " << r;
+      EXPECT_EQ(pixel_at(44, 61 + r), 0x10 | (r < 8 ? c.top : c.bottom))
+          << int(c.tile) << "/" << int(c.attributes) << " row " << r;
     EXPECT_EQ(pixel_at(44, 77), 0);
   }
 }
@@ -168,13 +168,12 @@ TEST(PpuSpriteZero, HitNeedsOpaquePixelsOutsideTheClippedColumnAndBeforeX255) {
     u8 hit;
   };
   const Case cases[] = {
-      {100, kRenderAll, true, 1},
-      {100, kRenderAll, false, 0},  // transparent background
-      {255, kRenderAll, true, 0},   // its only column is x = 255
-      {0, 0x18, true, 0},           // both left columns clipped
-      {0, 0x1C, true, 0},           // background clipped there
-      {0, 0x1A, true, 0},           // sprites clipped there
-      {4, 0x18, true, 1},           // the right half reaches x = 8
+      {100, kRenderAll, true, 1}, {100, kRenderAll, false, 0},  // transparent background
+      {255, kRenderAll, true, 0},                               // its only column is x = 255
+      {0, 0x18, true, 0},                                       // both left columns clipped
+      {0, 0x1C, true, 0},                                       // background clipped there
+      {0, 0x1A, true, 0},                                       // sprites clipped there
+      {4, 0x18, true, 1},                                       // the right half reaches x = 8
   };
   for (const Case& c : cases) {
     power_on_console();
@@ -281,9 +280,9 @@ void fill_oam_with_indices() {
 TEST(PpuOamCorruption, RowZeroLandsOnTheCapturedRowWhenRenderingResumes) {
   struct Case {
     int alignment;
-    u16 on_line;           // rendering is switched off at line 100 after dot 20, on again here
-    u16 before_line;       // not yet copied after the begin of this line's dot 0
-    u16 after_line;        // checked after the begin of this line's dot 10
+    u16 on_line;      // rendering is switched off at line 100 after dot 20, on again here
+    u16 before_line;  // not yet copied after the begin of this line's dot 0
+    u16 after_line;   // checked after the begin of this line's dot 10
     bool copied;
   };
   // Switched on again on a rendered line, the copy is dropped at every alignment; switched on in

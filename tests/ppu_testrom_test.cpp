@@ -34,12 +34,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes", "ppu_open_bus/ppu_open_bus.nes"),
     rom_case_name);
 
-INSTANTIATE_TEST_SUITE_P(
-    SpritesAndOam, PpuTestRom,
-    ::testing::Values("oam_read/oam_read.nes", "oam_stress/oam_stress.nes", "sprite_overflow_tests/1.Basics.nes",
-                      "sprite_overflow_tests/2.Details.nes", "sprite_overflow_tests/3.Timing.nes",
-                      "sprite_overflow_tests/4.Obscure.nes", "sprite_overflow_tests/5.Emulator.nes"),
-    rom_case_name);
+INSTANTIATE_TEST_SUITE_P(SpritesAndOam, PpuTestRom,
+                         ::testing::Values("oam_read/oam_read.nes", "oam_stress/oam_stress.nes",
+                                           "sprite_overflow_tests/1.Basics.nes", "sprite_overflow_tests/2.Details.nes",
+                                           "sprite_overflow_tests/3.Timing.nes", "sprite_overflow_tests/4.Obscure.nes",
+                                           "sprite_overflow_tests/5.Emulator.nes"),
+                         rom_case_name);
 
 // FNV-1a over the frame buffer's bytes (little-endian codes).
 u32 frame_digest() { return fnv1a32(frame_pixels, sizeof frame_pixels); }

@@ -1,8 +1,8 @@
 // Presented widths of the view modes and the pillarboxed picture.
 #include <gtest/gtest.h>
 
-#include "present/presentation.h"
 #include "base/event_ring.h"
+#include "present/presentation.h"
 
 namespace tw {
 namespace {
@@ -48,8 +48,8 @@ TEST(Presentation, WideModesCentreTheConsolePicture) {
 
 TEST(Presentation, ModeNamesInAnyCaseAndSpelling) {
   const std::pair<const char*, int> accepted[] = {
-      {"stock", kViewStock}, {"4:3", kViewStock},  {"OFF", kViewStock},     {"0", kViewStock},
-      {"16:9", kView16x9},   {"16x9", kView16x9},  {"21-9", kView21x9},     {"32_9", kView32x9},
+      {"stock", kViewStock}, {"4:3", kViewStock},    {"OFF", kViewStock}, {"0", kViewStock},
+      {"16:9", kView16x9},   {"16x9", kView16x9},    {"21-9", kView21x9}, {"32_9", kView32x9},
       {"Fit", kViewFit},     {"adaptive", kViewFit}, {"AUTO", kViewFit},
   };
   for (const auto& [text, mode] : accepted) {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/event_ring.h"
 #include "cart/cartridge.h"
 #include "native/capture_log.h"
 #include "native/ram_views.h"
-#include "base/event_ring.h"
 #include "tests/bus_test_machine.h"
 
 namespace tw::test {
@@ -53,7 +53,6 @@ class RamViewTest : public BusMachineTest {
     reset_views(nullptr, 0);
     BusMachineTest::TearDown();
   }
-
 };
 
 TEST_F(RamViewTest, UsableViewsKeepToCoveredMemoryAndClearOfTheStackPage) {
@@ -63,12 +62,12 @@ TEST_F(RamViewTest, UsableViewsKeepToCoveredMemoryAndClearOfTheStackPage) {
     bool usable;
   };
   const Case cases[] = {
-      {{0x0300, 4}, 0x0300, true},    {{0x0300, 4}, 0x0B00, false},  // an entry in a mirror
-      {{0x0300, 0}, 0x0300, false},   {{0x07FF, 1}, 0x07FF, true},
-      {{0x07FF, 2}, 0x07FF, false},   // runs into the mirror at $0800
-      {{0x00F0, 16}, 0x00F0, true},   {{0x00F0, 17}, 0x00F0, false},  // reaches the stack page
-      {{0x0180, 4}, 0x0180, false},   {{0x0200, 4}, 0x0200, true},
-      {{0x6000, 4}, 0x6000, false},   // work RAM of a cartridge
+      {{0x0300, 4}, 0x0300, true},  {{0x0300, 4}, 0x0B00, false},  // an entry in a mirror
+      {{0x0300, 0}, 0x0300, false}, {{0x07FF, 1}, 0x07FF, true},
+      {{0x07FF, 2}, 0x07FF, false},                                 // runs into the mirror at $0800
+      {{0x00F0, 16}, 0x00F0, true}, {{0x00F0, 17}, 0x00F0, false},  // reaches the stack page
+      {{0x0180, 4}, 0x0180, false}, {{0x0200, 4}, 0x0200, true},
+      {{0x6000, 4}, 0x6000, false},  // work RAM of a cartridge
       {{0xFFFF, 2}, 0xFFFF, false},
   };
   static const u8 kAnyBytes[32] = {};
@@ -202,9 +201,9 @@ TEST(CoveredMemory, OffsetsOfCpuRamAndDiskProgramRam) {
     bool disk;
     int offset;
   };
-  const Case cases[] = {{0x0000, false, 0},      {0x07FF, false, 0x7FF}, {0x0800, false, -1},
-                        {0x1FFF, true, -1},      {0x6000, false, -1},    {0x6000, true, 0x800},
-                        {0xDFFF, true, 0x87FF},  {0xE000, true, -1},     {0x5FFF, true, -1}};
+  const Case cases[] = {{0x0000, false, 0},     {0x07FF, false, 0x7FF}, {0x0800, false, -1},
+                        {0x1FFF, true, -1},     {0x6000, false, -1},    {0x6000, true, 0x800},
+                        {0xDFFF, true, 0x87FF}, {0xE000, true, -1},     {0x5FFF, true, -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(covered_offset(c.address, c.disk), c.offset) << std::hex << c.address;
     if (c.offset >= 0) {

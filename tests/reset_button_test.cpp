@@ -135,8 +135,8 @@ std::string screen_of_dump(const std::string& dump) {
 
 TEST(ResetButton, PublicResetProgramPassesThroughTheOption) {
   const std::string dump = temp_path("registers.mem");
-  const CliResult result = run_cli({shared_test_rom("cpu_reset/registers.nes"), "--frames", "300", "--reset-at",
-                                    "180", "--mem-frame", "299", "--mem-out", dump});
+  const CliResult result = run_cli({shared_test_rom("cpu_reset/registers.nes"), "--frames", "300", "--reset-at", "180",
+                                    "--mem-frame", "299", "--mem-out", dump});
   ASSERT_EQ(result.code, 0) << result.err;
   EXPECT_NE(screen_of_dump(read_text_file(dump)).find("Passed"), std::string::npos);
 

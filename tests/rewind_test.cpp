@@ -11,6 +11,7 @@
 #include "apu/audio_output.h"
 #include "cart/cart_image.h"
 #include "machine/machine.h"
+#include "machine/trace.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
 #include "run/input_recording.h"
@@ -18,9 +19,8 @@
 #include "run/memory_hash.h"
 #include "run/reset_schedule.h"
 #include "run/rewind.h"
-#include "run/state_host.h"
 #include "run/state_history.h"
-#include "machine/trace.h"
+#include "run/state_host.h"
 #include "tests/test_support.h"
 
 namespace tw::test {
@@ -39,9 +39,8 @@ std::vector<u8> read_image(const std::string& path) {
 const std::vector<u8> kPortReader = {
     0x2C, 0x02, 0x20, 0x10, 0xFB,                                // C000 wait for the vertical blank
     0xA9, 0x01, 0x8D, 0x16, 0x40, 0xA9, 0x00, 0x8D, 0x16, 0x40,  // strobe
-    0xA2, 0x08, 0xAD, 0x16, 0x40, 0x4A, 0x26, 0x10, 0xCA, 0xD0, 0xF7,
-    0xA2, 0x08, 0xAD, 0x17, 0x40, 0x4A, 0x26, 0x11, 0xCA, 0xD0, 0xF7,
-    0x4C, 0x00, 0xC0,
+    0xA2, 0x08, 0xAD, 0x16, 0x40, 0x4A, 0x26, 0x10, 0xCA, 0xD0, 0xF7, 0xA2, 0x08,
+    0xAD, 0x17, 0x40, 0x4A, 0x26, 0x11, 0xCA, 0xD0, 0xF7, 0x4C, 0x00, 0xC0,
 };
 
 // Buttons that change every few frames, the same in every run.
@@ -96,7 +95,7 @@ class Rewind : public ::testing::Test {
 TEST_F(Rewind, ARewoundRunReplaysTheSameHashLines) {
   const std::string testroms = TARNOWICK_TESTROMS, roms = TARNOWICK_ROM_DIR;
   const std::vector<u8> programs[] = {
-      make_ines_image(0, 1, 1, kPortReader),             // reads both controllers every frame
+      make_ines_image(0, 1, 1, kPortReader),  // reads both controllers every frame
       read_image(roms + "/tarnowick_demo.nes"),
       read_image(testroms + "/demos/spritecans.nes"),             // sprites moving every frame
       read_image(testroms + "/instr_test-v5/official_only.nes"),  // MMC1 with CHR RAM

@@ -25,8 +25,8 @@ struct AheadCase {
 
 TEST(RunAheadCli, HashLinesStayAndCapturesLead) {
   const std::string script = temp_path("ahead.input");
-  write_file(script, {'0', ' ', '-', '\n', '3', '0', ' ', 'R', 'I', 'G', 'H', 'T', '\n', '9', '0', ' ', 'A', '+',
-                      'L', 'E', 'F', 'T', '\n', '1', '2', '0', ' ', '-', '\n'});
+  write_file(script, {'0', ' ', '-', '\n', '3', '0', ' ', 'R',  'I', 'G', 'H', 'T', '\n', '9', '0',
+                      ' ', 'A', '+', 'L',  'E', 'F', 'T', '\n', '1', '2', '0', ' ', '-',  '\n'});
   const AheadCase cases[] = {
       {std::string(TARNOWICK_ROM_DIR) + "/tarnowick_demo.nes", 2, {40, 100, 140}},
       {std::string(TARNOWICK_TESTROMS) + "/demos/spritecans.nes", 4, {20, 77, 140}},

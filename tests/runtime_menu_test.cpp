@@ -13,12 +13,12 @@
 #include "fds/fds_drive.h"
 #include "fds/fds_hle.h"
 #include "fds_test_disk.h"
-#include "input/bindings.h"
 #include "frontend/menu.h"
 #include "frontend/menu_items.h"
 #include "frontend/settings.h"
-#include "input/shortcut_keys.h"
 #include "frontend/window_disk.h"
+#include "input/bindings.h"
+#include "input/shortcut_keys.h"
 
 namespace tw::test {
 namespace {

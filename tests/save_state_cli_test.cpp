@@ -67,13 +67,12 @@ TEST(SaveStateCli, ALoadedRunGoesOnAsTheRunThatSaved) {
     EXPECT_NE(first.out.find("state: saved " + state + " after frame " + std::to_string(c.save_after) + "\n"),
               std::string::npos)
         << first.out;
-    const CliResult second =
-        run_cli(with({c.image, "--frames", std::to_string(c.frames), "--hash-out", resumed, "--load-state", state},
-                     c.options));
+    const CliResult second = run_cli(
+        with({c.image, "--frames", std::to_string(c.frames), "--hash-out", resumed, "--load-state", state}, c.options));
     ASSERT_EQ(second.code, 0) << what << second.err;
-    EXPECT_NE(second.out.find("state: loaded " + state + ", continuing at frame " +
-                              std::to_string(c.save_after + 1) + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        second.out.find("state: loaded " + state + ", continuing at frame " + std::to_string(c.save_after + 1) + "\n"),
+        std::string::npos)
         << second.out;
     EXPECT_NE(second.out.find("mode=native frames=" + std::to_string(c.frames) + " "), std::string::npos);
     const std::vector<std::string> all = lines_of(read_text_file(straight));
@@ -126,8 +125,7 @@ TEST(SaveStateCli, RefusedStatesEndTheRunWithTheirReason) {
 
 TEST(SaveStateCli, AFailedSaveEndsTheRunAtThatFrame) {
   const std::string path = temp_path("no-such-folder/x.state");
-  const CliResult result =
-      run_cli({testrom("demos/spritecans.nes"), "--frames", "20", "--save-state", "4:" + path});
+  const CliResult result = run_cli({testrom("demos/spritecans.nes"), "--frames", "20", "--save-state", "4:" + path});
   EXPECT_EQ(result.code, 2);
   EXPECT_EQ(result.err, "--save-state " + path + ": cannot write the save state file\n");
   EXPECT_EQ(result.out.find("mode="), std::string::npos);

@@ -9,18 +9,18 @@
 #include <vector>
 
 #include "apu/apu.h"
+#include "base/event_ring.h"
+#include "base/hashes.h"
 #include "cart/boards/datach_barcode.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "base/hashes.h"
 #include "machine/machine.h"
+#include "machine/trace.h"
 #include "persist/cyc_state.h"
 #include "ppu/ppu.h"
-#include "base/event_ring.h"
 #include "run/frame_loop.h"
 #include "run/memory_hash.h"
 #include "run/state_host.h"
-#include "machine/trace.h"
 #include "tests/test_support.h"
 
 namespace tw::test {
@@ -32,8 +32,12 @@ using State = std::vector<u8>;
 const std::vector<u8> kBusyCode = {0xA9, 0x80, 0x8D, 0x00, 0x20, 0xA9, 0x1E, 0x8D,
                                    0x01, 0x20, 0xE6, 0x10, 0x4C, 0x0A, 0xC0};
 
-u32 tag_of(const char* name) { return u32(u8(name[0])) | u32(u8(name[1])) << 8 | u32(u8(name[2])) << 16 | u32(u8(name[3])) << 24; }
-u32 get32(const State& s, size_t at) { return u32(s[at]) | u32(s[at + 1]) << 8 | u32(s[at + 2]) << 16 | u32(s[at + 3]) << 24; }
+u32 tag_of(const char* name) {
+  return u32(u8(name[0])) | u32(u8(name[1])) << 8 | u32(u8(name[2])) << 16 | u32(u8(name[3])) << 24;
+}
+u32 get32(const State& s, size_t at) {
+  return u32(s[at]) | u32(s[at + 1]) << 8 | u32(s[at + 2]) << 16 | u32(s[at + 3]) << 24;
+}
 void put32(State& s, size_t at, u32 v) {
   for (int k = 0; k < 4; ++k) s[at + k] = u8(v >> (8 * k));
 }
@@ -137,7 +141,6 @@ class SaveState : public ::testing::Test {
     prepare_frames();
     for (int i = 0; i < frames; ++i) run_frame();
   }
-
 };
 
 std::string hash_lines(int frames) {
@@ -213,32 +216,43 @@ TEST_F(SaveState, FramingRefusals) {
   const std::string program = "save state of another program";
   const std::string mismatch = "save state sections do not match this machine";
   expect_refusals(good, {
-      {"31 bytes", [](State& s) { s.resize(31); }, "not a save state"},
-      {"magic", [](State& s) { s[3] = 'Z'; }, "not a save state"},
-      {"version 0", [](State& s) { put32(s, 8, 0); }, "save state of another version"},
-      {"version 5", [](State& s) { put32(s, 8, 5); }, "save state of another version"},
-      {"PRG hash", [](State& s) { s[12] ^= 1; }, program},
-      {"metadata", [](State& s) { s[17] ^= 0x80; }, program},
-      {"ROM name", [](State& s) { s[27] ^= 2; }, program},
-      {"layout", [](State& s) { s[20] ^= 1; }, "save state of another build"},
-      {"header only", [](State& s) { s.resize(32); }, "truncated save state"},
-      {"cut short", [](State& s) { s.resize(s.size() - 100); }, "truncated save state"},
-      {"no END", [](State& s) { s.resize(s.size() - 8); }, "truncated save state"},
-      {"section past the end", [](State& s) { put32(s, data_of(s, "APU ") - 4, 1u << 30); }, "truncated save state"},
-      {"257 sections",
-       [](State& s) {
-         for (int i = 0; i < 250; ++i) add_section(s, "XTRA", {});
-       },
-       "truncated save state"},
-      {"trailing byte", [](State& s) { s.push_back(0); }, "trailing bytes after the save state"},
-      {"END with a length", [](State& s) { put32(s, s.size() - 4, 1); s.push_back(0); }, "trailing bytes after the save state"},
-      {"CPU short", [](State& s) { resize_section(s, "CPU ", 19); }, mismatch},
-      {"APU long", [](State& s) { resize_section(s, "APU ", 133); }, mismatch},
-      {"no PPU", [](State& s) { remove_section(s, "PPU "); }, mismatch},
-      {"CHR RAM on a CHR ROM board", [](State& s) { add_section(s, "CHRR", std::vector<u8>(8192)); }, mismatch},
-      {"disk", [](State& s) { add_section(s, "FDSM", {1, 2, 3}); }, "save state of a disk program"},
-      {"disk HLE", [](State& s) { add_section(s, "FDSH", {}); }, "save state of a disk program"},
-  });
+                            {"31 bytes", [](State& s) { s.resize(31); }, "not a save state"},
+                            {"magic", [](State& s) { s[3] = 'Z'; }, "not a save state"},
+                            {"version 0", [](State& s) { put32(s, 8, 0); }, "save state of another version"},
+                            {"version 5", [](State& s) { put32(s, 8, 5); }, "save state of another version"},
+                            {"PRG hash", [](State& s) { s[12] ^= 1; }, program},
+                            {"metadata", [](State& s) { s[17] ^= 0x80; }, program},
+                            {"ROM name", [](State& s) { s[27] ^= 2; }, program},
+                            {"layout", [](State& s) { s[20] ^= 1; }, "save state of another build"},
+                            {"header only", [](State& s) { s.resize(32); }, "truncated save state"},
+                            {"cut short", [](State& s) { s.resize(s.size() - 100); }, "truncated save state"},
+                            {"no END", [](State& s) { s.resize(s.size() - 8); }, "truncated save state"},
+                            {"section past the end", [](State& s) { put32(s, data_of(s, "APU ") - 4, 1u << 30); },
+                             "truncated save state"},
+                            {"257 sections",
+                             [](State& s) {
+                               for (int i = 0; i < 250; ++i) add_section(s, "XTRA", {});
+                             },
+                             "truncated save state"},
+                            {"trailing byte", [](State& s) { s.push_back(0); }, "trailing bytes after the save state"},
+                            {"END with a length",
+                             [](State& s) {
+                               put32(s, s.size() - 4, 1);
+                               s.push_back(0);
+                             },
+                             "trailing bytes after the save state"},
+                            {"CPU short", [](State& s) { resize_section(s, "CPU ", 19); }, mismatch},
+                            {"APU long", [](State& s) { resize_section(s, "APU ", 133); }, mismatch},
+                            {"no PPU", [](State& s) { remove_section(s, "PPU "); }, mismatch},
+                            {"CHR RAM on a CHR ROM board",
+                             [](State& s) { add_section(s, "CHRR", std::vector<u8>(8192)); }, mismatch},
+                            {"disk",
+                             [](State& s) {
+                               add_section(s, "FDSM", {1, 2, 3});
+                             },
+                             "save state of a disk program"},
+                            {"disk HLE", [](State& s) { add_section(s, "FDSH", {}); }, "save state of a disk program"},
+                        });
   // Sections this build does not know are passed over, and the first of a tag counts.
   State extra = good;
   add_section(extra, "MOD ", std::vector<u8>(70));
@@ -250,9 +264,11 @@ TEST_F(SaveState, WritableChrMustComeWithItsState) {
   start(1, 0);
   const State good = save();
   expect_refusals(good, {
-      {"no CHR RAM", [](State& s) { remove_section(s, "CHRR"); }, "save state sections do not match this machine"},
-      {"CHR RAM short", [](State& s) { resize_section(s, "CHRR", 4096); }, "save state sections do not match this machine"},
-  });
+                            {"no CHR RAM", [](State& s) { remove_section(s, "CHRR"); },
+                             "save state sections do not match this machine"},
+                            {"CHR RAM short", [](State& s) { resize_section(s, "CHRR", 4096); },
+                             "save state sections do not match this machine"},
+                        });
 }
 
 TEST_F(SaveState, ExtraScanlineRefusals) {
@@ -262,15 +278,25 @@ TEST_F(SaveState, ExtraScanlineRefusals) {
   const std::string bad = "invalid CPU budget enhancement state";
   auto time = [](const State& s) { return data_of(s, "TIME"); };
   expect_refusals(good, {
-      {"version 1 with TIME", [](State& s) { put32(s, 8, 1); }, bad},
-      {"version 2 without", [](State& s) { remove_section(s, "TIME"); }, bad},
-      {"length 9", [](State& s) { resize_section(s, "TIME", 9); }, bad},
-      {"263 lines", [&](State& s) { s[time(s)] = 0x07; s[time(s) + 1] = 0x01; }, bad},
-      {"line without active", [&](State& s) { s[time(s) + 2] = 1; }, bad},
-      {"active at line 0", [&](State& s) { s[time(s) + 4] = 1; }, bad},
-      {"active 2", [&](State& s) { s[time(s) + 2] = 1; s[time(s) + 4] = 2; }, bad},
-      {"spare byte", [&](State& s) { s[time(s) + 7] = 1; }, bad},
-  });
+                            {"version 1 with TIME", [](State& s) { put32(s, 8, 1); }, bad},
+                            {"version 2 without", [](State& s) { remove_section(s, "TIME"); }, bad},
+                            {"length 9", [](State& s) { resize_section(s, "TIME", 9); }, bad},
+                            {"263 lines",
+                             [&](State& s) {
+                               s[time(s)] = 0x07;
+                               s[time(s) + 1] = 0x01;
+                             },
+                             bad},
+                            {"line without active", [&](State& s) { s[time(s) + 2] = 1; }, bad},
+                            {"active at line 0", [&](State& s) { s[time(s) + 4] = 1; }, bad},
+                            {"active 2",
+                             [&](State& s) {
+                               s[time(s) + 2] = 1;
+                               s[time(s) + 4] = 2;
+                             },
+                             bad},
+                            {"spare byte", [&](State& s) { s[time(s) + 7] = 1; }, bad},
+                        });
   // Version 1 had no TIME section: such a state runs without extra lines.
   State old = good;
   remove_section(old, "TIME");
@@ -298,17 +324,27 @@ TEST_F(SaveState, ZapperRefusals) {
   const std::string bad = "invalid Zapper state";
   auto zapp = [](const State& s) { return data_of(s, "ZAPP"); };
   expect_refusals(good, {
-      {"version 3 without ZAPP", [](State& s) { remove_section(s, "ZAPP"); }, bad},
-      {"length 25", [](State& s) { resize_section(s, "ZAPP", 25); }, bad},
-      {"port 3", [&](State& s) { s[zapp(s) + 20] = 3; }, bad},
-      {"port 0", [&](State& s) { s[zapp(s) + 20] = 0; }, bad},
-      {"trigger 2", [&](State& s) { s[zapp(s) + 21] = 2; }, bad},
-      {"aim x 256", [&](State& s) { s[zapp(s) + 16] = 0; s[zapp(s) + 17] = 1; }, bad},
-      {"aim y 240", [&](State& s) { s[zapp(s) + 18] = 240; }, bad},
-      {"aim half off", [&](State& s) { s[zapp(s) + 16] = 0xFF; s[zapp(s) + 17] = 0xFF; }, bad},
-      {"light too long", [&](State& s) { s[zapp(s) + 8] += 1; }, bad},
-      {"spare byte", [&](State& s) { s[zapp(s) + 23] = 1; }, bad},
-  });
+                            {"version 3 without ZAPP", [](State& s) { remove_section(s, "ZAPP"); }, bad},
+                            {"length 25", [](State& s) { resize_section(s, "ZAPP", 25); }, bad},
+                            {"port 3", [&](State& s) { s[zapp(s) + 20] = 3; }, bad},
+                            {"port 0", [&](State& s) { s[zapp(s) + 20] = 0; }, bad},
+                            {"trigger 2", [&](State& s) { s[zapp(s) + 21] = 2; }, bad},
+                            {"aim x 256",
+                             [&](State& s) {
+                               s[zapp(s) + 16] = 0;
+                               s[zapp(s) + 17] = 1;
+                             },
+                             bad},
+                            {"aim y 240", [&](State& s) { s[zapp(s) + 18] = 240; }, bad},
+                            {"aim half off",
+                             [&](State& s) {
+                               s[zapp(s) + 16] = 0xFF;
+                               s[zapp(s) + 17] = 0xFF;
+                             },
+                             bad},
+                            {"light too long", [&](State& s) { s[zapp(s) + 8] += 1; }, bad},
+                            {"spare byte", [&](State& s) { s[zapp(s) + 23] = 1; }, bad},
+                        });
   State v2 = without;
   add_section(v2, "ZAPP", std::vector<u8>(good.begin() + long(zapp(good)), good.begin() + long(zapp(good)) + 24));
   EXPECT_EQ(load(v2), bad);
@@ -325,25 +361,54 @@ TEST_F(SaveState, RegionAndClockRefusals) {
   start(0, 1);
   const State ntsc = save();
   expect_refusals(ntsc, {
-      {"version 4 in NTSC", [](State& s) { put32(s, 8, 4); add_section(s, "REGN", {1, 0, 0, 0, 0, 0, 0, 0}); }, bad},
-      {"REGN in version 2", [](State& s) { add_section(s, "REGN", {0, 0, 0, 0, 0, 0, 0, 0}); }, bad},
-      {"tick 12", [](State& s) { s[data_of(s, "HW  ")] = 12; }, bad},
-      {"align 4", [](State& s) { s[data_of(s, "HW  ") + 1] = 4; }, bad},
-      {"scanline 262", [](State& s) { s[data_of(s, "PPU ")] = 6; s[data_of(s, "PPU ") + 1] = 1; }, bad},
-      {"dot 341", [](State& s) { s[data_of(s, "PPU ") + 2] = 0x55; s[data_of(s, "PPU ") + 3] = 1; }, bad},
-  });
+                            {"version 4 in NTSC",
+                             [](State& s) {
+                               put32(s, 8, 4);
+                               add_section(s, "REGN", {1, 0, 0, 0, 0, 0, 0, 0});
+                             },
+                             bad},
+                            {"REGN in version 2",
+                             [](State& s) {
+                               add_section(s, "REGN", {0, 0, 0, 0, 0, 0, 0, 0});
+                             },
+                             bad},
+                            {"tick 12", [](State& s) { s[data_of(s, "HW  ")] = 12; }, bad},
+                            {"align 4", [](State& s) { s[data_of(s, "HW  ") + 1] = 4; }, bad},
+                            {"scanline 262",
+                             [](State& s) {
+                               s[data_of(s, "PPU ")] = 6;
+                               s[data_of(s, "PPU ") + 1] = 1;
+                             },
+                             bad},
+                            {"dot 341",
+                             [](State& s) {
+                               s[data_of(s, "PPU ") + 2] = 0x55;
+                               s[data_of(s, "PPU ") + 3] = 1;
+                             },
+                             bad},
+                        });
 
   start(0, 1, 2);
   const State pal = save();
   expect_refusals(pal, {
-      {"no REGN", [](State& s) { remove_section(s, "REGN"); }, bad},
-      {"NTSC in REGN", [](State& s) { s[data_of(s, "REGN")] = 0; }, bad},
-      {"phase 5", [](State& s) { s[data_of(s, "REGN") + 1] = 5; }, bad},
-      {"REGN spare byte", [](State& s) { s[data_of(s, "REGN") + 5] = 1; }, bad},
-      {"version 2 in PAL", [](State& s) { put32(s, 8, 2); remove_section(s, "REGN"); }, bad},
-      {"tick 16", [](State& s) { s[data_of(s, "HW  ")] = 16; }, bad},
-      {"scanline 312", [](State& s) { s[data_of(s, "PPU ")] = 0x38; s[data_of(s, "PPU ") + 1] = 1; }, bad},
-  });
+                           {"no REGN", [](State& s) { remove_section(s, "REGN"); }, bad},
+                           {"NTSC in REGN", [](State& s) { s[data_of(s, "REGN")] = 0; }, bad},
+                           {"phase 5", [](State& s) { s[data_of(s, "REGN") + 1] = 5; }, bad},
+                           {"REGN spare byte", [](State& s) { s[data_of(s, "REGN") + 5] = 1; }, bad},
+                           {"version 2 in PAL",
+                            [](State& s) {
+                              put32(s, 8, 2);
+                              remove_section(s, "REGN");
+                            },
+                            bad},
+                           {"tick 16", [](State& s) { s[data_of(s, "HW  ")] = 16; }, bad},
+                           {"scanline 312",
+                            [](State& s) {
+                              s[data_of(s, "PPU ")] = 0x38;
+                              s[data_of(s, "PPU ") + 1] = 1;
+                            },
+                            bad},
+                       });
   // An NTSC state never runs on a PAL machine, nor the reverse.
   EXPECT_EQ(load(ntsc), bad);
   start(0, 1);
@@ -359,15 +424,16 @@ TEST_F(SaveState, ValuesTheMachineCannotRunFromAreRefused) {
   const std::string bad = "save state sections do not match this machine";
   auto cart_at = [](const State& s, size_t offset) { return data_of(s, "CART") + offset; };
   auto ppu_at = [](const State& s, size_t offset) { return data_of(s, "PPU ") + offset; };
-  expect_refusals(good, {
-      {"PRG window past the ROM", [&](State& s) { put32(s, cart_at(s, 0x38 + 4 * 7), 0x8000); }, bad},
-      {"PRG window across the end", [&](State& s) { put32(s, cart_at(s, 0x38), 0x7001); }, bad},
-      {"CHR window past the CHR", [&](State& s) { put32(s, cart_at(s, 0x58 + 4 * 2), 0x2000); }, bad},
-      {"work RAM offset", [&](State& s) { put32(s, cart_at(s, 0x7BC), cart.wram_size); }, bad},
-      {"secondary OAM address", [&](State& s) { s[ppu_at(s, offsetof(PpuState, oam2_addr))] = 32; }, bad},
-      {"OAM corruption row", [&](State& s) { s[ppu_at(s, offsetof(PpuState, oamc_index))] = 200; }, bad},
-      {"put/get phase", [&](State& s) { s[data_of(s, "APU ")] = 5; }, bad},
-  });
+  expect_refusals(
+      good, {
+                {"PRG window past the ROM", [&](State& s) { put32(s, cart_at(s, 0x38 + 4 * 7), 0x8000); }, bad},
+                {"PRG window across the end", [&](State& s) { put32(s, cart_at(s, 0x38), 0x7001); }, bad},
+                {"CHR window past the CHR", [&](State& s) { put32(s, cart_at(s, 0x58 + 4 * 2), 0x2000); }, bad},
+                {"work RAM offset", [&](State& s) { put32(s, cart_at(s, 0x7BC), cart.wram_size); }, bad},
+                {"secondary OAM address", [&](State& s) { s[ppu_at(s, offsetof(PpuState, oam2_addr))] = 32; }, bad},
+                {"OAM corruption row", [&](State& s) { s[ppu_at(s, offsetof(PpuState, oamc_index))] = 200; }, bad},
+                {"put/get phase", [&](State& s) { s[data_of(s, "APU ")] = 5; }, bad},
+            });
   // Windows on work RAM or open bus read no ROM, and colour codes are cut to the colour table.
   State fitting = good;
   put32(fitting, cart_at(fitting, 0x38), 0x80000000u | 0x1F000);
@@ -389,11 +455,11 @@ TEST_F(SaveState, TheHostSectionTravelsWithTheState) {
   EXPECT_EQ(get32(good, host + 8), 4u);
   const std::string bad = "save state's host section does not match this host";
   expect_refusals(good, {
-      {"missing", [](State& s) { remove_section(s, "HOST"); }, bad},
-      {"version 2", [](State& s) { s[data_of(s, "HOST")] = 2; }, bad},
-      {"negative frame", [](State& s) { s[data_of(s, "HOST") + 15] = 0x80; }, bad},
-      {"39 bytes", [](State& s) { resize_section(s, "HOST", 39); }, bad},
-  });
+                            {"missing", [](State& s) { remove_section(s, "HOST"); }, bad},
+                            {"version 2", [](State& s) { s[data_of(s, "HOST")] = 2; }, bad},
+                            {"negative frame", [](State& s) { s[data_of(s, "HOST") + 15] = 0x80; }, bad},
+                            {"39 bytes", [](State& s) { resize_section(s, "HOST", 39); }, bad},
+                        });
   EXPECT_EQ(load(plain), bad);
   run_frame();
   EXPECT_EQ(load(good), "");

@@ -288,7 +288,8 @@ class SettingsFileOnDisk : public ::testing::Test {
   }
 
   std::string path(const std::string& name) {
-    const std::string folder = temp_path("settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    const std::string folder =
+        temp_path("settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::create_directories(folder);
     return folder + "/" + name;
   }

@@ -83,9 +83,9 @@ TEST(TcpServer, PortChoice) {
     long port;
   };
   const Case cases[] = {
-      {0, nullptr, false, 0},   {0, nullptr, true, 4370}, {5000, "6000", true, 5000}, {0, "6000", true, 6000},
-      {0, "0", true, 4370},     {0, "", true, 4370},      {0, "abc", false, 0},       {-1, "6000", true, -1},
-      {70000, nullptr, false, 70000},
+      {0, nullptr, false, 0},  {0, nullptr, true, 4370}, {5000, "6000", true, 5000},
+      {0, "6000", true, 6000}, {0, "0", true, 4370},     {0, "", true, 4370},
+      {0, "abc", false, 0},    {-1, "6000", true, -1},   {70000, nullptr, false, 70000},
   };
   for (const Case& c : cases)
     EXPECT_EQ(chosen_tcp_port(c.option, c.env, c.debug_ini), c.port) << c.option << " " << (c.env ? c.env : "-");

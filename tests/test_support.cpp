@@ -12,8 +12,9 @@
 namespace tw::test {
 
 std::vector<u8> make_ines_image(u8 mapper, u8 prg_16k, u8 chr_8k, const std::vector<u8>& code, u8 flags6_low) {
-  std::vector<u8> image = {'N', 'E', 'S', 0x1A, prg_16k, chr_8k, u8((mapper & 0x0F) << 4 | (flags6_low & 0x0F)),
-                           u8(mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<u8> image = {
+      'N', 'E', 'S', 0x1A, prg_16k, chr_8k, u8((mapper & 0x0F) << 4 | (flags6_low & 0x0F)), u8(mapper & 0xF0), 0, 0,
+      0,   0,   0,   0,    0,       0};
   const size_t prg_size = size_t(prg_16k) * 16384;
   std::vector<u8> prg(prg_size, 0xEA);
   if (prg_size >= 16384) {

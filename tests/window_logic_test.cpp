@@ -86,12 +86,8 @@ TEST(WindowAudio, VolumeScalesTowardZero) {
 
 TEST(WindowTitle, NameWithoutFolderAndWithoutExtensionWhenAFolderWasGiven) {
   const std::pair<std::string, std::string> cases[] = {
-      {"game.nes", "game.nes"},
-      {"roms/game.nes", "game"},
-      {"C:\\roms\\game.v1.nes", "game.v1"},
-      {"roms/.hidden", ".hidden"},
-      {"roms/noext", "noext"},
-      {"", ""},
+      {"game.nes", "game.nes"},    {"roms/game.nes", "game"}, {"C:\\roms\\game.v1.nes", "game.v1"},
+      {"roms/.hidden", ".hidden"}, {"roms/noext", "noext"},   {"", ""},
   };
   for (const auto& [title, shown] : cases) EXPECT_EQ(window_title(title), shown) << title;
   EXPECT_EQ(window_title(std::string(300, 'a')).size(), 255u);

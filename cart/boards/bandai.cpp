@@ -1,11 +1,11 @@
 #include "cart/boards/bandai.h"
 
+#include "base/console.h"
+#include "base/hashes.h"
 #include "cart/boards/datach_barcode.h"
 #include "cart/boards/serial_eeprom.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/hashes.h"
-#include "base/console.h"
 
 namespace tw {
 
@@ -72,8 +72,8 @@ void update_datach_eeproms() {
 
 void update_main_eeprom() {
   const u8 ctrl = cart.regs.ctrl;
-  eeprom_update(cart.eeprom_main, (ctrl & kCtrlScl) ? 1 : 0,
-                (ctrl & (kCtrlSdaOut | kCtrlReadEnable)) ? 1 : 0, hw.cycles);
+  eeprom_update(cart.eeprom_main, (ctrl & kCtrlScl) ? 1 : 0, (ctrl & (kCtrlSdaOut | kCtrlReadEnable)) ? 1 : 0,
+                hw.cycles);
 }
 
 void write_ctrl(u8 value) {
@@ -92,7 +92,14 @@ void write_register(u16 address, u8 value, bool high_range) {
   auto& r = cart.regs;
   const u8 offset = address & 0x0F;
   switch (offset) {
-    case 0x0: case 0x1: case 0x2: case 0x3: case 0x4: case 0x5: case 0x6: case 0x7:
+    case 0x0:
+    case 0x1:
+    case 0x2:
+    case 0x3:
+    case 0x4:
+    case 0x5:
+    case 0x6:
+    case 0x7:
       r.reg[offset] = value;
       update_banks();
       if (cart.board == kDatach) update_datach_eeproms();
@@ -111,7 +118,8 @@ void write_register(u16 address, u8 value, bool high_range) {
       r.last_write_cycle = hw.cycles + 1;
       if (high_range) r.irq_counter16 = r.irq_latch16;
       break;
-    case 0xB: case 0xC: {
+    case 0xB:
+    case 0xC: {
       // The FCG loads the counter itself; the LZ93D50 a latch it copies on the enabling write.
       u16& target = high_range ? r.irq_latch16 : r.irq_counter16;
       target = offset == 0xB ? u16((target & 0xFF00) | value) : u16((target & 0x00FF) | (value << 8));
@@ -120,8 +128,7 @@ void write_register(u16 address, u8 value, bool high_range) {
     case 0xD:
       if (high_range) write_ctrl(value);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -164,8 +171,7 @@ bool bandai_read(u16 address, u8& value) {
   if (!has_eeprom_port() || !(ctrl & kCtrlReadEnable)) return false;
   const bool pulled = eeprom_pulls_sda(cart.eeprom_main) || eeprom_pulls_sda(cart.eeprom_second);
   value = u8((value & ~kSdaBit) | (pulled ? 0 : kSdaBit));
-  if (cart.board == kDatach)
-    value = u8((value & ~kBarcodeBit) | (barcode_module_at(hw.cycles) ? kBarcodeBit : 0));
+  if (cart.board == kDatach) value = u8((value & ~kBarcodeBit) | (barcode_module_at(hw.cycles) ? kBarcodeBit : 0));
   return true;
 }
 

@@ -47,8 +47,7 @@ void quattro_power_on() {
 void quattro_write(u16 address, u8 value) {
   if (address < 0xC000) {
     // Submapper 1 swaps the two outer bits.
-    cart.regs.reg[0] = cart.header.submapper == 1 ? u8(((value >> 2) & 4) | (value & 8))
-                                                  : u8((value >> 1) & 0xC);
+    cart.regs.reg[0] = cart.header.submapper == 1 ? u8(((value >> 2) & 4) | (value & 8)) : u8((value >> 1) & 0xC);
   } else {
     cart.regs.reg[1] = value & 3;
   }

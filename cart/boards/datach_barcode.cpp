@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "cart/cartridge.h"
 #include "base/console.h"
+#include "cart/cartridge.h"
 
 namespace tw {
 

@@ -14,8 +14,12 @@ constexpr u32 k16KiB = 16 * 1024;
 // address fights the CPU's value.
 bool has_bus_conflicts() {
   switch (cart.board) {
-    case 2: case 3: case 7: return cart.header.submapper == 2;
-    case 13: case 34: case 94: return true;
+    case 2:
+    case 3:
+    case 7: return cart.header.submapper == 2;
+    case 13:
+    case 34:
+    case 94: return true;
     default: return false;
   }
 }

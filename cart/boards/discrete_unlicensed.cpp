@@ -10,7 +10,9 @@ namespace {
 // Where each board's latch listens.
 bool latch_hears(u16 address) {
   switch (cart.board) {
-    case 79: case 113: case 146: return (address & 0xE100) == 0x4100;
+    case 79:
+    case 113:
+    case 146: return (address & 0xE100) == 0x4100;
     case 87: return address >= 0x6000 && address < 0x8000;
     default: return address >= 0x8000;
   }
@@ -20,7 +22,9 @@ bool latch_hears(u16 address) {
 // byte fight the CPU's; on Death Race the ROM alone drives bit 0.
 u8 latched_value(u16 address, u8 value) {
   switch (cart.board) {
-    case 11: case 148: case 180: return bus_conflict(address, value);
+    case 11:
+    case 148:
+    case 180: return bus_conflict(address, value);
     case 144: return bus_conflict(address, value | 1);
     default: return value;
   }
@@ -29,11 +33,14 @@ u8 latched_value(u16 address, u8 value) {
 void apply_latch() {
   const u8 v = cart.regs.latch;
   switch (cart.board) {
-    case 11: case 144:
+    case 11:
+    case 144:
       set_prg_32k(v & 3);
       set_chr_8k(v >> 4);
       break;
-    case 79: case 146: case 148:
+    case 79:
+    case 146:
+    case 148:
       set_prg_32k((v >> 3) & 1);
       set_chr_8k(v & 7);
       break;

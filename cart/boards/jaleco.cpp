@@ -13,7 +13,8 @@ constexpr u32 k16KiB = 16 * 1024;
 bool latch_decodes(u16 address) {
   switch (cart.board) {
     case 86: return address >= 0x6000 && address < 0x7000;
-    case 101: case 140: return address >= 0x6000 && address < 0x8000;
+    case 101:
+    case 140: return address >= 0x6000 && address < 0x8000;
     default: return address >= 0x8000;
   }
 }
@@ -61,7 +62,8 @@ void jaleco_power_on() {
   set_prg_32k(0);
   set_chr_8k(0);
   switch (cart.board) {
-    case 72: case 78: set_prg_16k(1, last_prg_bank(k16KiB)); break;
+    case 72:
+    case 78: set_prg_16k(1, last_prg_bank(k16KiB)); break;
     case 92: set_prg_16k(1, 0); break;
     default: break;
   }

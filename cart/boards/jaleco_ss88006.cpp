@@ -1,9 +1,9 @@
 #include "cart/boards/jaleco_ss88006.h"
 
+#include "base/field_table.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
-#include "base/field_table.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 #include "cart/boards/mmc1.h"
 
+#include "base/console.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/console.h"
 
 namespace tw {
 
@@ -24,8 +24,7 @@ u8 chr_select() {
 
 void update_mirroring() {
   static constexpr u8 kFromCtrl[4] = {2, 3, 1, 0};
-  cart.mirroring = cart.header.submapper == 7 ? cart.header.vertical_mirroring
-                                              : kFromCtrl[cart.regs.ctrl & 3];
+  cart.mirroring = cart.header.submapper == 7 ? cart.header.vertical_mirroring : kFromCtrl[cart.regs.ctrl & 3];
 }
 
 void update_prg(u8 sel) {
@@ -44,9 +43,8 @@ void update_prg(u8 sel) {
   }
   const u32 bank = (r.prg & 0xF) | outer;
   switch ((r.ctrl >> 2) & 3) {
-    case 0: case 1:
-      set_prg_32k(bank >> 1);
-      break;
+    case 0:
+    case 1: set_prg_32k(bank >> 1); break;
     case 2:
       set_prg_16k(0, low | outer);
       set_prg_16k(1, bank);

@@ -69,15 +69,15 @@ void mmc2_mmc4_write(u16 address, u8 value) {
       r.prg = value & 0x0F;
       update_prg();
       break;
-    case 0xB: case 0xC: case 0xD: case 0xE:
+    case 0xB:
+    case 0xC:
+    case 0xD:
+    case 0xE:
       r.reg[(address >> 12) - 0xB] = value & 0x1F;
       update_chr();
       break;
-    case 0xF:
-      cart.mirroring = u8(1 - (value & 1));
-      break;
-    default:
-      break;
+    case 0xF: cart.mirroring = u8(1 - (value & 1)); break;
+    default: break;
   }
 }
 
@@ -95,8 +95,6 @@ void mmc2_mmc4_fetch_done(u8 strobe) {
   apply_latch(r.pattern_addr);
 }
 
-void mmc2_mmc4_state_lines(std::FILE* out) {
-  write_field_lines(out, "cart.", kPatternLatchFields, &cart.regs);
-}
+void mmc2_mmc4_state_lines(std::FILE* out) { write_field_lines(out, "cart.", kPatternLatchFields, &cart.regs); }
 
 }  // namespace tw

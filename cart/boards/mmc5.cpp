@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/console.h"
 #include "cart/boards/mmc5_audio.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
-#include "base/console.h"
 
 namespace tw {
 
@@ -104,9 +104,7 @@ void update_prg() {
   update_work_ram_window();
 }
 
-void update_ram_protect() {
-  cart.wram_writable = state().ram_protect1 == 2 && state().ram_protect2 == 1;
-}
+void update_ram_protect() { cart.wram_writable = state().ram_protect1 == 2 && state().ram_protect2 == 1; }
 
 void write_prg_window(u16 address, u8 value) {
   const u32 entry = cart.prg_off[(address >> 12) & 7];
@@ -207,8 +205,8 @@ bool is_nametable_fetch(u16 address) { return (address & 0xF000) == 0x2000; }
 
 void trace_fetch(u16 address) {
   const auto& m = state();
-  std::fprintf(stderr, "M5 %04x fetch=%u line=%u frame=%u repeats=%u split=%u y=%u nt=%u\n", address,
-               m.fetch_count, m.scanline, m.in_frame, m.repeats, unsigned(split_fetch()), m.split_y,
+  std::fprintf(stderr, "M5 %04x fetch=%u line=%u frame=%u repeats=%u split=%u y=%u nt=%u\n", address, m.fetch_count,
+               m.scanline, m.in_frame, m.repeats, unsigned(split_fetch()), m.split_y,
                unsigned(is_nametable_fetch(address)));
 }
 
@@ -396,7 +394,8 @@ void write_register(u16 address, u8 value) {
     case 0x5206: m.mul_b = value; break;
     case 0x5207: m.pin_direction = value; break;
     case 0x5208: m.pin_data = value; break;
-    case 0x5209: case 0x520A: write_timer(address, value); break;
+    case 0x5209:
+    case 0x520A: write_timer(address, value); break;
     default: break;
   }
 }
@@ -442,15 +441,12 @@ bool mmc5_read(u16 address, u8& value) {
       return true;
     case 0x5205: value = u8(product()); return true;
     case 0x5206: value = u8(product() >> 8); return true;
-    case 0x5208:
-      value = u8((value & 0x3F) | (~m.pin_direction & m.pin_data & 0xC0));
-      return true;
+    case 0x5208: value = u8((value & 0x3F) | (~m.pin_direction & m.pin_data & 0xC0)); return true;
     case 0x5209:
       value = u8(m.timer_irq << 7);
       m.timer_irq = 0;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -477,8 +473,7 @@ void mmc5_read_notify(u16 address, u8 value) {
 void mmc5_cpu_cycle() {
   mmc5_audio_cpu_cycle();
   auto& m = state();
-  if (m.idle_cycles < kIdleCyclesToLeaveFrame && ++m.idle_cycles == kIdleCyclesToLeaveFrame)
-    end_frame();
+  if (m.idle_cycles < kIdleCyclesToLeaveFrame && ++m.idle_cycles == kIdleCyclesToLeaveFrame) end_frame();
   if (!m.timer_running || hw.cycles == m.timer_start_cycle) return;
   if (m.timer) --m.timer;
   if (m.timer == 0) {
@@ -511,26 +506,21 @@ bool mmc5_nametable_read(u16 address, u8 strobe, u8& value) {
   if (strobe) note_fetch(address);
   if (substitute_nametable_read(address, value)) return true;
   switch (quadrant_source(address)) {
-    case 0: case 1:
-      return false;
-    case 2:
-      value = state().exram_mode < 2 ? cart.internal_ram[address & 0x3FF] : 0;
-      return true;
-    default:
-      value = is_attribute(address) ? spread_attribute(state().fill_attr) : state().fill_tile;
-      return true;
+    case 0:
+    case 1: return false;
+    case 2: value = state().exram_mode < 2 ? cart.internal_ram[address & 0x3FF] : 0; return true;
+    default: value = is_attribute(address) ? spread_attribute(state().fill_attr) : state().fill_tile; return true;
   }
 }
 
 bool mmc5_nametable_write(u16 address, u8 value) {
   switch (quadrant_source(address)) {
-    case 0: case 1:
-      return false;
+    case 0:
+    case 1: return false;
     case 2:
       if (state().exram_mode < 2) cart.internal_ram[address & 0x3FF] = value;
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include "cart/boards/namco163_audio.h"
 
+#include "base/field_table.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
-#include "base/field_table.h"
 
 namespace tw {
 
@@ -29,9 +29,7 @@ void update_prg() {
 }
 
 // $E800 bits 6 and 7 keep the $0000-$0FFF and $1000-$1FFF windows on CHR memory.
-bool ciram_allowed_in_window(u32 window) {
-  return ((state().prg[1] >> (6 + (window >> 2))) & 1) == 0;
-}
+bool ciram_allowed_in_window(u32 window) { return ((state().prg[1] >> (6 + (window >> 2))) & 1) == 0; }
 
 void update_chr() {
   const Namco163State& n = state();
@@ -55,9 +53,7 @@ void update_340_mirroring() {
   cart.mirroring = kMirroring[state().prg[0] >> 6];
 }
 
-void update_175_work_ram() {
-  cart.wram_enabled = cart.wram_size != 0 && (state().ram_enable & 1);
-}
+void update_175_work_ram() { cart.wram_enabled = cart.wram_size != 0 && (state().ram_enable & 1); }
 
 // 163 work RAM takes writes only while the protect register reads 0x4x with the 2 KiB quarter's
 // bit clear.
@@ -167,9 +163,7 @@ bool namco163_nametable_write(u16 address, u8 /*value*/) {
   return nametable_on_chr(address, offset);
 }
 
-u16 namco163_nametable_page(u16 address) {
-  return u16((state().nametable[(address >> 10) & 3] & 1) << 10);
-}
+u16 namco163_nametable_page(u16 address) { return u16((state().nametable[(address >> 10) & 3] & 1) << 10); }
 
 u64 namco163_hash_step(u64 h) { return horner_field_values(kNamco163Fields, &state(), h); }
 

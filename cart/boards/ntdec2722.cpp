@@ -1,8 +1,8 @@
 #include "cart/boards/ntdec2722.h"
 
+#include "base/console.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/console.h"
 
 namespace tw {
 

@@ -81,13 +81,13 @@ void receive_byte(EepromRecord& e) {
 
 void scl_rising(EepromRecord& e, u8 sda) {
   switch (e.state) {
-    case kDeviceByte: case kWordAddress: case kDataWrite:
+    case kDeviceByte:
+    case kWordAddress:
+    case kDataWrite:
       e.shift = u8((e.shift << 1) | sda);
       if (++e.bit_count == 8) receive_byte(e);
       break;
-    case kReadData:
-      ++e.bit_count;
-      break;
+    case kReadData: ++e.bit_count; break;
     case kMasterAcknowledge:
       e.next_state = sda ? kIdle : kReadData;
       e.ack_phase = 1;
@@ -95,8 +95,7 @@ void scl_rising(EepromRecord& e, u8 sda) {
     case kAcknowledge:
       if (e.ack_phase == 1) e.ack_phase = 2;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -130,8 +129,7 @@ void scl_falling(EepromRecord& e) {
     case kMasterAcknowledge:
       if (e.ack_phase) enter_next_state(e);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The X24C01 (128 bytes) and X24C02 (256 bytes) serial EEPROMs of the Bandai boards: a two-wire
 // device that sees the SCL and SDA levels the board drives and answers by pulling SDA low.
-#include "cart/cartridge.h"
 #include "base/types.h"
+#include "cart/cartridge.h"
 
 namespace tw {
 

@@ -12,9 +12,7 @@ constexpr u32 KiB = 1024;
 constexpr u8 kChrNametables = 0x10;
 constexpr u8 kWorkRamEnable = 0x10;
 
-void update_work_ram() {
-  cart.wram_enabled = cart.wram_size != 0 && (cart.regs.prg & kWorkRamEnable);
-}
+void update_work_ram() { cart.wram_enabled = cart.wram_size != 0 && (cart.regs.prg & kWorkRamEnable); }
 
 // Which of the two nametable registers a quadrant reads: the nametable RAM page the mirroring
 // arrangement would pick.
@@ -43,7 +41,10 @@ bool sunsoft4_write(u16 address, u8 value) {
   auto& r = cart.regs;
   if (address < 0x8000) return false;
   switch (address & 0xF000) {
-    case 0x8000: case 0x9000: case 0xA000: case 0xB000: {
+    case 0x8000:
+    case 0x9000:
+    case 0xA000:
+    case 0xB000: {
       const u32 slot = (address >> 12) & 3;
       r.reg[slot] = value;
       set_chr_2k(slot, value);

@@ -135,8 +135,6 @@ void sunsoft5b_cpu_cycle() {
   step_noise();
 }
 
-double sunsoft5b_sample() {
-  return (channel_level(0) + channel_level(1) + channel_level(2)) * kLevelScale;
-}
+double sunsoft5b_sample() { return (channel_level(0) + channel_level(1) + channel_level(2)) * kLevelScale; }
 
 }  // namespace tw

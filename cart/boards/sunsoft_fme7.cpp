@@ -1,11 +1,11 @@
 #include "cart/boards/sunsoft_fme7.h"
 
+#include "base/field_table.h"
 #include "cart/boards/sunsoft3.h"
 #include "cart/boards/sunsoft5b_audio.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
-#include "base/field_table.h"
 
 namespace tw {
 
@@ -102,11 +102,9 @@ void fme7_state_lines(std::FILE* out) {
                "cart.fme7.irq_ctrl %02X\ncart.fme7.counter %04X\n",
                f.command, f.prg[0], f.prg[1], f.prg[2], f.prg[3], f.mirror, f.irq_ctrl, f.counter);
   for (u32 i = 0; i < 8; ++i) std::fprintf(out, "cart.fme7.chr[%u] %02X\n", i, f.chr[i]);
-  std::fprintf(out,
-               "cart.5b.address %02X\ncart.5b.env %u up=%u hold=%u count=%u\ncart.5b.lfsr %05X\n",
-               f.sound_address, f.env, f.up, f.hold, f.count, unsigned(f.lfsr));
-  for (u32 i = 0; i < kSoundRegisters; ++i)
-    std::fprintf(out, "cart.5b.reg%X %02X\n", i, f.sound_reg[i]);
+  std::fprintf(out, "cart.5b.address %02X\ncart.5b.env %u up=%u hold=%u count=%u\ncart.5b.lfsr %05X\n", f.sound_address,
+               f.env, f.up, f.hold, f.count, unsigned(f.lfsr));
+  for (u32 i = 0; i < kSoundRegisters; ++i) std::fprintf(out, "cart.5b.reg%X %02X\n", i, f.sound_reg[i]);
 }
 
 }  // namespace tw

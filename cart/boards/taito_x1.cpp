@@ -42,18 +42,26 @@ void set_ctrl(u8 value) {
 
 void x1005_register_write(u16 address, u8 value) {
   switch (address) {
-    case 0x7EF8: case 0x7EF9: cart.regs.vrc_chr[0] = value; break;
-    case 0x7EFA: case 0x7EFB: set_prg_8k(0, value & 0x3F); break;
-    case 0x7EFC: case 0x7EFD: set_prg_8k(1, value & 0x3F); break;
-    case 0x7EFE: case 0x7EFF: set_prg_8k(2, value & 0x3F); break;
+    case 0x7EF8:
+    case 0x7EF9: cart.regs.vrc_chr[0] = value; break;
+    case 0x7EFA:
+    case 0x7EFB: set_prg_8k(0, value & 0x3F); break;
+    case 0x7EFC:
+    case 0x7EFD: set_prg_8k(1, value & 0x3F); break;
+    case 0x7EFE:
+    case 0x7EFF: set_prg_8k(2, value & 0x3F); break;
     default: break;
   }
 }
 
 void x1017_register_write(u16 address, u8 value) {
   switch (address) {
-    case 0x7EF7: case 0x7EF8: case 0x7EF9: cart.regs.vrc_chr[address - 0x7EF7] = value; break;
-    case 0x7EFA: case 0x7EFB: case 0x7EFC: set_prg_8k(address - 0x7EFA, x1017_prg_bank(value)); break;
+    case 0x7EF7:
+    case 0x7EF8:
+    case 0x7EF9: cart.regs.vrc_chr[address - 0x7EF7] = value; break;
+    case 0x7EFA:
+    case 0x7EFB:
+    case 0x7EFC: set_prg_8k(address - 0x7EFA, x1017_prg_bank(value)); break;
     default: break;
   }
 }
@@ -108,8 +116,6 @@ bool taito_x1_wram_answers(u16 address) {
   return enable[part] == kX1017RamUnlock[part];
 }
 
-u16 taito_x1_005_nametable_page(u16 address) {
-  return (cart.regs.reg[(address >> 11) & 1] & 0x80) ? 0x400 : 0;
-}
+u16 taito_x1_005_nametable_page(u16 address) { return (cart.regs.reg[(address >> 11) & 1] & 0x80) ? 0x400 : 0; }
 
 }  // namespace tw

@@ -1,9 +1,9 @@
 #include "cart/boards/tengen_rambo1.h"
 
+#include "base/field_table.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
 #include "cart/mapper.h"
-#include "base/field_table.h"
 
 namespace tw {
 
@@ -78,12 +78,8 @@ void rambo1_write(u16 address, u8 value) {
   auto& r = cart.regs;
   auto& c = chip();
   switch (address & 0xE001) {
-    case 0x8000:
-      r.bank_select = value;
-      break;
-    case 0x8001:
-      c.reg[r.bank_select & 0x0F] = value;
-      break;
+    case 0x8000: r.bank_select = value; break;
+    case 0x8001: c.reg[r.bank_select & 0x0F] = value; break;
     case 0xA000:
       r.mirror_reg = value;
       if (cart.board == 64) cart.mirroring = u8(1 - (value & 1));
@@ -121,8 +117,6 @@ void rambo1_cpu_cycle() {
 
 u64 rambo1_hash_step(u64 b) { return horner_field_values(kRambo1Fields, &chip(), b); }
 
-u16 tengen_800037_nametable_page(u16 address) {
-  return chip().chr_a17[(address >> 10) & 3] ? 0x400 : 0;
-}
+u16 tengen_800037_nametable_page(u16 address) { return chip().chr_a17[(address >> 10) & 3] ? 0x400 : 0; }
 
 }  // namespace tw

@@ -47,7 +47,8 @@ u8 register_index(u16 address) {
   if (!w.has_second) return first;
   const u8 second = select_from(address, w.second);
   switch (cart.header.submapper) {
-    case 1: case 3: return first;
+    case 1:
+    case 3: return first;
     case 2: return second;
     default: return first | second;
   }
@@ -118,9 +119,7 @@ void write_register(u16 address, u8 value) {
       cart.regs.reg[0] = value & 0x1F;
       update_prg();
       break;
-    case 0x9:
-      write_mirror_or_ctrl(index, value);
-      break;
+    case 0x9: write_mirror_or_ctrl(index, value); break;
     case 0xA:
       cart.regs.reg[1] = value & 0x1F;
       update_prg();
@@ -162,8 +161,6 @@ bool vrc2_vrc4_read(u16 address, u8& value) {
   return true;
 }
 
-bool vrc2_vrc4_wram_decodes(u16 address) {
-  return is_vrc2() || cart.wram_size != 2 * KiB || address < 0x7000;
-}
+bool vrc2_vrc4_wram_decodes(u16 address) { return is_vrc2() || cart.wram_size != 2 * KiB || address < 0x7000; }
 
 }  // namespace tw

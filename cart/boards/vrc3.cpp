@@ -1,9 +1,9 @@
 #include "cart/boards/vrc3.h"
 
+#include "base/console.h"
 #include "cart/boards/vrc_irq.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/console.h"
 
 namespace tw {
 
@@ -39,7 +39,10 @@ void vrc3_power_on() {
 
 void vrc3_write(u16 address, u8 value) {
   switch (address >> 12) {
-    case 0x8: case 0x9: case 0xA: case 0xB: write_latch_nibble(address, value); break;
+    case 0x8:
+    case 0x9:
+    case 0xA:
+    case 0xB: write_latch_nibble(address, value); break;
     case 0xC: write_irq_control(value); break;
     case 0xD: vrc_irq_acknowledge(); break;
     case 0xF:

@@ -72,8 +72,11 @@ u16 nametable_register(u16 address) {
     return u16((value & ~1u) | bit0_source[s]);
   }
   switch (ctrl & 7) {
-    case 1: case 5: return r.vrc_chr[4 + q];
-    case 2: case 3: case 4: return r.vrc_chr[6 + (q & 1)];
+    case 1:
+    case 5: return r.vrc_chr[4 + q];
+    case 2:
+    case 3:
+    case 4: return r.vrc_chr[6 + (q & 1)];
     default: return r.vrc_chr[6 + (q >> 1)];  // 0, 6, 7
   }
 }
@@ -131,12 +134,15 @@ void vrc6_write(u16 address, u8 value) {
       r.prg = value & 0x0F;
       update_prg();
       break;
-    case 0x9: case 0xA: case 0xB: write_sound_page(address >> 12, index, value); break;
+    case 0x9:
+    case 0xA:
+    case 0xB: write_sound_page(address >> 12, index, value); break;
     case 0xC:
       r.chr0 = value & 0x1F;
       update_prg();
       break;
-    case 0xD: case 0xE:
+    case 0xD:
+    case 0xE:
       r.vrc_chr[((address >> 12) - 0xD) * 4 + index] = value;
       update_chr();
       break;

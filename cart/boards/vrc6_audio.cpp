@@ -1,8 +1,8 @@
 #include "cart/boards/vrc6_audio.h"
 
+#include "base/field_table.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
-#include "base/field_table.h"
 
 namespace tw {
 
@@ -27,9 +27,7 @@ u32 period_shift() {
   return (control & 0x02) ? 4 : 0;
 }
 
-u16 period(u32 channel) {
-  return u16((((reg(channel, 2) & 0x0F) << 8) | reg(channel, 1)) >> period_shift());
-}
+u16 period(u32 channel) { return u16((((reg(channel, 2) & 0x0F) << 8) | reg(channel, 1)) >> period_shift()); }
 
 void restart_channel(u32 channel) {
   Vrc6AudioState& v = state();
@@ -70,9 +68,7 @@ u32 pulse_output(u32 channel) {
 
 }  // namespace
 
-void vrc6_audio_power_on() {
-  state().step[0] = state().step[1] = kPulseTopStep;
-}
+void vrc6_audio_power_on() { state().step[0] = state().step[1] = kPulseTopStep; }
 
 void vrc6_audio_write(u32 channel, u32 index, u8 value) {
   state().ch_reg[3 * channel + index] = value;
@@ -106,8 +102,8 @@ void vrc6_audio_state_lines(std::FILE* out) {
   const Vrc6AudioState& v = state();
   write_field_lines(out, "cart.vrc6.", kVrc6AudioFields, &v);
   for (u32 c = 0; c < 3; ++c)
-    std::fprintf(out, "cart.vrc6.ch%u %02X %02X %02X timer=%u step=%u\n", c, reg(c, 0), reg(c, 1),
-                 reg(c, 2), unsigned(v.timer[c]), unsigned(v.step[c]));
+    std::fprintf(out, "cart.vrc6.ch%u %02X %02X %02X timer=%u step=%u\n", c, reg(c, 0), reg(c, 1), reg(c, 2),
+                 unsigned(v.timer[c]), unsigned(v.step[c]));
 }
 
 }  // namespace tw

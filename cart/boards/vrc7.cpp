@@ -80,7 +80,10 @@ void vrc7_write(u16 address, u8 value) {
       else
         write_prg(2, value);
       break;
-    case 0xA: case 0xB: case 0xC: case 0xD:
+    case 0xA:
+    case 0xB:
+    case 0xC:
+    case 0xD:
       cart.regs.vrc_chr[(page - 0xA) * 2 + (high ? 1 : 0)] = value;
       update_chr();
       break;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/field_table.h"
 #include "cart/boards/vrc7_fm.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
-#include "base/field_table.h"
 
 namespace tw {
 

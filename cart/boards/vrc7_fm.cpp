@@ -87,10 +87,10 @@ const Tables& tables() {
 
 struct Channel {
   const u8* patch;
-  u32 fnum;   // 9 bits
-  u32 block;  // 3 bits
+  u32 fnum;    // 9 bits
+  u32 block;   // 3 bits
   u8 control;  // register 0x20 + c: sustain, key, block, F-number bit 8
-  u8 volume;  // register 0x30 + c, low nibble
+  u8 volume;   // register 0x30 + c, low nibble
 };
 
 Channel channel_of(const u8* r, u32 c) {
@@ -162,9 +162,7 @@ void step_envelope(const Channel& ch, u32 o, u32 op) {
       env = u8(std::min<u32>(kSilent, env + steps));
       if (env == kSilent) stage = kOff;
       break;
-    default:
-      env = kSilent;
-      break;
+    default: env = kSilent; break;
   }
 }
 
@@ -195,8 +193,7 @@ i16 operator_output(u32 phase, u32 attenuation, bool half_sine) {
   return i16((negative ? -level : level) * 2);
 }
 
-i16 run_operator(u32 op, u32 phase_input, u32 base_attenuation, bool tremolo, u8 tremolo_depth,
-                 bool half_sine) {
+i16 run_operator(u32 op, u32 phase_input, u32 base_attenuation, bool tremolo, u8 tremolo_depth, bool half_sine) {
   const u8 env = vrc7_core.op_env[op];
   if (env >= kInaudible) return 0;
   const u32 attenuation = std::min<u32>(kSilent, env + base_attenuation + (tremolo ? tremolo_depth : 0));
@@ -215,13 +212,13 @@ i32 run_channel(const u8* registers, u32 c, u32 vibrato_step, u8 tremolo_depth) 
   const u8 feedback = ch.patch[3] & 7;
   const u32 feedback_input = feedback ? u32((core.op_out[mod] + core.op_prev_out[mod]) >> (9 - feedback)) : 0;
   const u32 mod_attenuation = (ch.patch[2] & 0x3F) * 2u + key_scale_attenuation(ch, ch.patch[2] >> 6);
-  const i16 modulator = run_operator(mod, feedback_input, mod_attenuation, ch.patch[0] & 0x80, tremolo_depth,
-                                     ch.patch[3] & 0x08);
+  const i16 modulator =
+      run_operator(mod, feedback_input, mod_attenuation, ch.patch[0] & 0x80, tremolo_depth, ch.patch[3] & 0x08);
   core.op_prev_out[mod] = core.op_out[mod];
   core.op_out[mod] = modulator;
   const u32 car_attenuation = ch.volume * 8u + key_scale_attenuation(ch, ch.patch[3] >> 6);
-  const i16 carrier = run_operator(car, u32((modulator >> 1) * 2), car_attenuation, ch.patch[1] & 0x80,
-                                   tremolo_depth, ch.patch[3] & 0x10);
+  const i16 carrier = run_operator(car, u32((modulator >> 1) * 2), car_attenuation, ch.patch[1] & 0x80, tremolo_depth,
+                                   ch.patch[3] & 0x10);
   core.op_prev_out[car] = core.op_out[car];
   core.op_out[car] = carrier;
   return -carrier >> 1;
@@ -278,16 +275,11 @@ void key_off(u32 c) {
 
 using C = Vrc7Core;
 constexpr Field kCoreTable[] = {
-    TW_FIELD(C, op_phase, 0, FieldText::none),
-    TW_FIELD(C, op_env, 48, FieldText::none),
-    TW_FIELD(C, op_env_stage, 60, FieldText::none),
-    TW_FIELD(C, op_out, 72, FieldText::none),
-    TW_FIELD(C, op_prev_out, 96, FieldText::none),
-    TW_FIELD(C, env_counter, 120, FieldText::none),
-    TW_FIELD(C, vibrato_counter, 124, FieldText::none),
-    TW_FIELD(C, tremolo_counter, 128, FieldText::none),
-    TW_FIELD(C, history, 132, FieldText::none),
-    TW_FIELD(C, position, 164, FieldText::none),
+    TW_FIELD(C, op_phase, 0, FieldText::none),          TW_FIELD(C, op_env, 48, FieldText::none),
+    TW_FIELD(C, op_env_stage, 60, FieldText::none),     TW_FIELD(C, op_out, 72, FieldText::none),
+    TW_FIELD(C, op_prev_out, 96, FieldText::none),      TW_FIELD(C, env_counter, 120, FieldText::none),
+    TW_FIELD(C, vibrato_counter, 124, FieldText::none), TW_FIELD(C, tremolo_counter, 128, FieldText::none),
+    TW_FIELD(C, history, 132, FieldText::none),         TW_FIELD(C, position, 164, FieldText::none),
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Vrc7Core {
   u8 op_env_stage[kVrc7Operators];  // attack, decay, sustain, release, off
   i16 op_out[kVrc7Operators];       // the last two outputs (the modulator's feedback)
   i16 op_prev_out[kVrc7Operators];
-  u32 env_counter;                  // core samples: paces the envelope rates
+  u32 env_counter;  // core samples: paces the envelope rates
   u32 vibrato_counter;
   u32 tremolo_counter;
   i16 history[kVrc7ResamplerTaps];  // core samples, oldest first

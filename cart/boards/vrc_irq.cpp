@@ -1,7 +1,7 @@
 #include "cart/boards/vrc_irq.h"
 
-#include "cart/cartridge.h"
 #include "base/console.h"
+#include "cart/cartridge.h"
 
 namespace tw {
 

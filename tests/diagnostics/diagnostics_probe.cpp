@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "diagnostics/session_log.h"
 #include "app/startup.h"
+#include "diagnostics/session_log.h"
 
 namespace tw {
 const bool diagnostics_switched_on = true;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
+#include "base/sha_digests.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
-#include "base/sha_digests.h"
 #include "frontend/launcher_verify.h"
 #include "native/build_record.h"
 #include "run/image_file.h"
-#include "app/startup.h"
 
 namespace tw {
 

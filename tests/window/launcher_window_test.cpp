@@ -51,8 +51,8 @@ int wait_program(pid_t pid) {
 
 // Waits for the launcher window named `title`, then runs the xdotool steps on it (%1 is the window).
 int drive_launcher(const std::string& title, const std::string& steps) {
-  const std::string command = "timeout 30 xdotool search --sync --name '^" + title +
-                              " - Launcher$' windowfocus --sync %1 sleep 0.5 " + steps;
+  const std::string command =
+      "timeout 30 xdotool search --sync --name '^" + title + " - Launcher$' windowfocus --sync %1 sleep 0.5 " + steps;
   return std::system(command.c_str());
 }
 

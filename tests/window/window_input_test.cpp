@@ -13,17 +13,17 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
+#include "app/window_run.h"
 #include "frontend/input_holds.h"
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
 #include "frontend/window.h"
 #include "frontend/window_audio.h"
 #include "frontend/window_state.h"
+#include "machine/machine.h"
 #include "persist/battery_save.h"
 #include "run/headless.h"
 #include "run/options.h"
-#include "app/window_run.h"
 #include "tests/test_support.h"
 #include "tests/testrom_runner.h"
 
@@ -37,8 +37,8 @@ constexpr u8 kA = 0x80, kB = 0x40, kStart = 0x10, kUp = 0x08, kDown = 0x04, kLef
 const std::vector<u8> kPortReader = {
     0x2C, 0x02, 0x20, 0x10, 0xFB,  // wait for the vertical blank
     0xA9, 0x01, 0x8D, 0x16, 0x40,  // strobe
-    0xA9, 0x00, 0x8D, 0x16, 0x40,
-    0xA2, 0x08, 0xAD, 0x16, 0x40, 0x4A, 0x26, 0x10, 0xCA, 0xD0, 0xF7,  // 8 x: $4016 bit 0 into $10
+    0xA9, 0x00, 0x8D, 0x16, 0x40, 0xA2, 0x08, 0xAD, 0x16, 0x40, 0x4A,
+    0x26, 0x10, 0xCA, 0xD0, 0xF7,                                      // 8 x: $4016 bit 0 into $10
     0xA2, 0x08, 0xAD, 0x17, 0x40, 0x4A, 0x26, 0x11, 0xCA, 0xD0, 0xF7,  // 8 x: $4017 bit 0 into $11
     0x4C, 0x00, 0xC0,
 };
@@ -132,8 +132,9 @@ TEST_F(WindowInputRun, VirtualPadScriptPressesTheButtonsTheProgramReads) {
                            "f=25 virtual controller step 3", "f=28 virtual controller step 4"})
     EXPECT_NE(out.find(std::string("[cyc input] ") + step + "\n"), std::string::npos) << step << "\n" << out;
   // A step is read in the pass that applies it; the program reads the port in the next frame.
-  const std::pair<i32, u8> pads[] = {{4, 0}, {5, kA | kB | kLeft}, {19, kA | kB | kLeft}, {20, kStart | kUp},
-                                     {24, kStart | kUp}, {25, 0}, {28, kDown}, {31, kDown}};
+  const std::pair<i32, u8> pads[] = {
+      {4, 0},      {5, kA | kB | kLeft}, {19, kA | kB | kLeft}, {20, kStart | kUp}, {24, kStart | kUp}, {25, 0},
+      {28, kDown}, {31, kDown}};
   for (const auto& [frame_number, pad] : pads) {
     EXPECT_EQ(seen[frame_number].pads[0], pad) << frame_number;
     EXPECT_EQ(seen[frame_number].pads[1], 0) << frame_number;
@@ -153,8 +154,8 @@ TEST_F(WindowInputRun, ScriptThatCannotBePlayedEndsTheRunBeforeTheWindowOpens) {
   } cases[] = {
       {bogus, bogus + ": unknown controller input a+jump\n"},
       {backwards, backwards + ":2: frame 5 comes after frame 10\n"},
-      {long_line, long_line + ":1: line longer than 255 characters, skipped\n" + long_line +
-                      ": unknown controller input bogus\n"},
+      {long_line,
+       long_line + ":1: line longer than 255 characters, skipped\n" + long_line + ": unknown controller input bogus\n"},
       {temp_path("missing.txt"), "cannot read " + temp_path("missing.txt") + "\n"},
   };
   for (const Case& c : cases) {
@@ -225,7 +226,7 @@ TEST_F(WindowInputRun, ControllersPluggedInAndOutMoveBetweenThePlayers) {
 TEST_F(WindowInputRun, HeldKeysAndActionsReachThePads) {
   act = [&](i32 frame_number) {
     if (frame_number == 5) {
-      press(SDL_SCANCODE_Z, 6);     // a
+      press(SDL_SCANCODE_Z, 6);  // a
       press(SDL_SCANCODE_DOWN, 6);
     }
     if (frame_number == 15) press_action(8 + 3, 4);  // player 2's start
@@ -378,8 +379,7 @@ TEST_F(ShortcutRun, WindowInputScriptSetsBothPorts) {
   options.window_input = write_text("in-disk.txt", "3 DISK_EJECT\n");
   testing::internal::CaptureStderr();
   EXPECT_EQ(run_window_program(options, SavePaths{}), 2);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            options.window_input + ": disk commands need a disk image\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), options.window_input + ": disk commands need a disk image\n");
 }
 
 }  // namespace

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "machine/machine.h"
-#include "present/presentation.h"
 #include "frontend/settings.h"
 #include "frontend/window.h"
 #include "frontend/window_presentation.h"
 #include "frontend/window_state.h"
 #include "frontend/zapper_mouse.h"
+#include "machine/machine.h"
 #include "ppu/colour_table.h"
+#include "present/presentation.h"
 #include "run/frame_loop.h"
 #include "run/png_writer.h"
 #include "tests/test_support.h"
@@ -244,8 +244,9 @@ TEST(WindowRun, NoDisplayFailsAtOnceWithOneLine) {
   const ScopedEnvironment runtime_folder("XDG_RUNTIME_DIR", runtime.c_str());
   const CliResult result = run_cli({kDemo, "--exit-after", "5"});
   EXPECT_EQ(result.code, 2);
-  EXPECT_EQ(result.err, "SDL initialization failed: no display found for the game window (DISPLAY is not set or "
-                        "cannot be opened)\n");
+  EXPECT_EQ(result.err,
+            "SDL initialization failed: no display found for the game window (DISPLAY is not set or "
+            "cannot be opened)\n");
 }
 
 TEST(WindowRun, AudioThatCannotOpenLeavesASilentWorkingWindow) {

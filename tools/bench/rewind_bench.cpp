@@ -64,9 +64,7 @@ void BM_FramesWithRunAhead(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FramesWithRunAhead)
-    ->ArgsProduct({{0, 1}, {0, 1, 2, 4}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FramesWithRunAhead)->ArgsProduct({{0, 1}, {0, 1, 2, 4}})->Unit(benchmark::kMillisecond);
 
 size_t deflated_size(const u8* bytes, size_t length) {
   uLongf size = compressBound(uLong(length));

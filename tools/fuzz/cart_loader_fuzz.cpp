@@ -16,11 +16,11 @@
 #include <random>
 #include <vector>
 
+#include "base/hashes.h"
 #include "cart/board_table.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
-#include "base/hashes.h"
 #include "machine/machine.h"
 
 namespace {
@@ -106,7 +106,8 @@ unsigned run_operation(Control& control) {
   hw.cycles += 1 + ((op >> 3) & 3);
   unsigned sum = 0;
   switch (op & 7) {
-    case 0: case 1:
+    case 0:
+    case 1:
       if (address >= 0x4020 || board_has(kHearsLowRegisters)) cart_write(address, value);
       break;
     case 2: {
@@ -151,12 +152,9 @@ unsigned run_operation(Control& control) {
       sum += cart_irq();
       break;
     case 6:
-      sum += unsigned(cart_peek(address)) + prg_page_of(address | 0x8000) +
-             native_prg_mapping_valid(address | 0x8000);
+      sum += unsigned(cart_peek(address)) + prg_page_of(address | 0x8000) + native_prg_mapping_valid(address | 0x8000);
       break;
-    default:
-      board_reset();
-      break;
+    default: board_reset(); break;
   }
   return sum;
 }

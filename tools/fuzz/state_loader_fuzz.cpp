@@ -40,14 +40,14 @@ constexpr u64 kCyclesAfterLoad = 8000;
 
 // Rendering, NMI, all sound channels with the DMC, OAM DMA from $0200 at every NMI, and a counter
 // that moves sprite 0. Every vector points at its start, $E000.
-const u8 kBusyCode[] = {0xA9, 0x80, 0x8D, 0x00, 0x20, 0xA9, 0x1E, 0x8D, 0x01, 0x20, 0xA9, 0x02, 0x8D, 0x14,
-                        0x40, 0xA9, 0x1F, 0x8D, 0x15, 0x40, 0xE6, 0x10, 0xA5, 0x10, 0x8D, 0x00, 0x02, 0x4C,
-                        0x14, 0xE0};
+const u8 kBusyCode[] = {0xA9, 0x80, 0x8D, 0x00, 0x20, 0xA9, 0x1E, 0x8D, 0x01, 0x20, 0xA9, 0x02, 0x8D, 0x14, 0x40,
+                        0xA9, 0x1F, 0x8D, 0x15, 0x40, 0xE6, 0x10, 0xA5, 0x10, 0x8D, 0x00, 0x02, 0x4C, 0x14, 0xE0};
 
 std::vector<u8> image_of(const MachineKind& kind) {
   constexpr size_t kPrgSize = 4 * 16384;
-  std::vector<u8> image = {'N', 'E', 'S', 0x1A, 4, kind.chr_8k, u8((kind.mapper & 0x0F) << 4 | kind.flags6),
-                           u8(kind.mapper & 0xF0), 0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<u8> image = {
+      'N', 'E', 'S', 0x1A, 4, kind.chr_8k, u8((kind.mapper & 0x0F) << 4 | kind.flags6), u8(kind.mapper & 0xF0), 0, 0, 0,
+      0,   0,   0,   0,    0};
   std::vector<u8> prg(kPrgSize, 0xEA);
   const size_t code = kPrgSize - 8192;
   std::copy(std::begin(kBusyCode), std::end(kBusyCode), prg.begin() + long(code));
@@ -68,7 +68,9 @@ struct Span {
 // The data of every section of a valid state, then the whole state.
 std::vector<Span> spans_of(const std::vector<u8>& state) {
   std::vector<Span> spans;
-  auto le32 = [&](size_t at) { return u32(state[at] | state[at + 1] << 8 | state[at + 2] << 16 | u32(state[at + 3]) << 24); };
+  auto le32 = [&](size_t at) {
+    return u32(state[at] | state[at + 1] << 8 | state[at + 2] << 16 | u32(state[at + 3]) << 24);
+  };
   for (size_t at = 32; at + 8 <= state.size(); at += 8 + le32(at + 4))
     if (le32(at + 4) != 0) spans.push_back({at + 8, le32(at + 4)});
   spans.push_back({0, state.size()});

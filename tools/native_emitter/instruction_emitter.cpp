@@ -36,7 +36,8 @@ std::string dummy_read(const QuarterCode& code, u16 address, const char* options
 // A read of a fixed address into the constant `name`.
 std::string read_into(const QuarterCode& code, u16 address, const char* options, const std::string& name) {
   if (known_address(code, address))
-    return dummy_read(code, address, options) + "    const u8 " + name + " = " + hex2(known_byte(code, address)) + ";\n";
+    return dummy_read(code, address, options) + "    const u8 " + name + " = " + hex2(known_byte(code, address)) +
+           ";\n";
   return "    const u8 " + name + " = read_cycle(" + word(address) + ", " + options + ");\n";
 }
 
@@ -111,14 +112,15 @@ std::string emit_read(const QuarterCode& code, const InstructionForm& form, u16 
     return dummy_read(code, u16(pc + 1), "kLastCycle") + apply + hex2(value) + ");\n";
   }
   const Operand address = operand(code, form.mode, pc, false);
-  if (address.constant) return address.lines + read_into(code, address.value, "kLastCycle", "value") + apply + "value);\n";
+  if (address.constant)
+    return address.lines + read_into(code, address.value, "kLastCycle", "value") + apply + "value);\n";
   return address.lines + apply + "read_cycle(ea, kLastCycle));\n";
 }
 
 std::string emit_store(const QuarterCode& code, const InstructionForm& form, u16 pc, u16 next) {
   const Operand address = operand(code, form.mode, pc, true);
-  return address.lines + "    write_cycle(" + address.expression() + ", alu::store_value(" + cast("StoreSource", form.op) +
-         ", r), kLastCycle);\n" + bank_check(address, next);
+  return address.lines + "    write_cycle(" + address.expression() + ", alu::store_value(" +
+         cast("StoreSource", form.op) + ", r), kLastCycle);\n" + bank_check(address, next);
 }
 
 // The value read is written back unchanged before the result.
@@ -250,8 +252,10 @@ std::string emit_body(const QuarterCode& code, const InstructionForm& form, u16 
     case Shape::plp:
       return dummy_read(code, u16(pc + 1), kNoOptions) + kStackDummy + pull("status", "kLastCycle") +
              "    alu::unpack_status(r, status);\n    cpu.i = r.i;\n";
-    case Shape::sha: case Shape::shx: case Shape::shy: case Shape::tas:
-      return emit_high_and_store(code, form, pc, next);
+    case Shape::sha:
+    case Shape::shx:
+    case Shape::shy:
+    case Shape::tas: return emit_high_and_store(code, form, pc, next);
     default: break;
   }
   falls_through = false;
@@ -290,7 +294,8 @@ std::string emit_instruction(const QuarterCode& code, u16 pc) {
   const u16 next = u16(pc + length);
   std::string out = label_of(pc) + ":  //" + bytes_comment(code, pc, length) + "\n";
   out += "  if (frame.stop) return leave(r, " + word(pc) + ");\n";
-  out += "  if (fetch_opcode(r, " + word(pc) + ", " + hex2(opcode) + ")) return enter_interrupt(r, " + word(pc) + ");\n";
+  out +=
+      "  if (fetch_opcode(r, " + word(pc) + ", " + hex2(opcode) + ")) return enter_interrupt(r, " + word(pc) + ");\n";
   bool falls_through = false;
   out += "  {\n" + emit_body(code, form, pc, next, falls_through) + "  }\n";
   if (falls_through) out += "  " + go_to(code, next) + "\n";

@@ -13,9 +13,9 @@ namespace tw {
 // The quarter function being emitted: the PRG page mapped in its 4 KiB window, and its instructions.
 struct QuarterCode {
   u32 page;
-  u16 window_base;     // $8000, $9000, ... $F000
-  u16 quarter_base;    // the quarter's first address
-  const u8* window;    // the page's 4096 bytes
+  u16 window_base;       // $8000, $9000, ... $F000
+  u16 quarter_base;      // the quarter's first address
+  const u8* window;      // the page's 4096 bytes
   std::set<u16> starts;  // compiled instruction starts, in this quarter
 };
 

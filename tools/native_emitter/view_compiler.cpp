@@ -31,7 +31,6 @@ struct CaptureRecords {
   std::vector<CapturedSnapshot> snapshots;
 };
 
-
 std::vector<u16> parse_pcs(std::string_view list) {
   std::vector<u16> pcs;
   for (size_t begin = 0; begin < list.size();) {
@@ -112,39 +111,69 @@ bool op_info(u8 opcode, OpInfo& info) {
       {0x4A, {Shape::implied, Access::modify, "lsr"}},
       {0x2A, {Shape::implied, Access::modify, "rol"}},
       {0x6A, {Shape::implied, Access::modify, "ror"}},
-      {0xA9, {Shape::immediate, Access::read, "lda"}}, {0xA2, {Shape::immediate, Access::read, "ldx"}},
-      {0xA0, {Shape::immediate, Access::read, "ldy"}}, {0x69, {Shape::immediate, Access::read, "adc"}},
-      {0xE9, {Shape::immediate, Access::read, "sbc"}}, {0x29, {Shape::immediate, Access::read, "and"}},
-      {0x09, {Shape::immediate, Access::read, "ora"}}, {0x49, {Shape::immediate, Access::read, "eor"}},
-      {0xC9, {Shape::immediate, Access::read, "cmp"}}, {0xE0, {Shape::immediate, Access::read, "cpx"}},
+      {0xA9, {Shape::immediate, Access::read, "lda"}},
+      {0xA2, {Shape::immediate, Access::read, "ldx"}},
+      {0xA0, {Shape::immediate, Access::read, "ldy"}},
+      {0x69, {Shape::immediate, Access::read, "adc"}},
+      {0xE9, {Shape::immediate, Access::read, "sbc"}},
+      {0x29, {Shape::immediate, Access::read, "and"}},
+      {0x09, {Shape::immediate, Access::read, "ora"}},
+      {0x49, {Shape::immediate, Access::read, "eor"}},
+      {0xC9, {Shape::immediate, Access::read, "cmp"}},
+      {0xE0, {Shape::immediate, Access::read, "cpx"}},
       {0xC0, {Shape::immediate, Access::read, "cpy"}},
-      {0xA5, {Shape::zero_page, Access::read, "lda"}}, {0xA6, {Shape::zero_page, Access::read, "ldx"}},
-      {0xA4, {Shape::zero_page, Access::read, "ldy"}}, {0x65, {Shape::zero_page, Access::read, "adc"}},
-      {0xE5, {Shape::zero_page, Access::read, "sbc"}}, {0x25, {Shape::zero_page, Access::read, "and"}},
-      {0x05, {Shape::zero_page, Access::read, "ora"}}, {0x45, {Shape::zero_page, Access::read, "eor"}},
-      {0xC5, {Shape::zero_page, Access::read, "cmp"}}, {0xE4, {Shape::zero_page, Access::read, "cpx"}},
-      {0xC4, {Shape::zero_page, Access::read, "cpy"}}, {0x24, {Shape::zero_page, Access::read, "bit"}},
-      {0x85, {Shape::zero_page, Access::store, "cpu.a"}}, {0x86, {Shape::zero_page, Access::store, "cpu.x"}},
+      {0xA5, {Shape::zero_page, Access::read, "lda"}},
+      {0xA6, {Shape::zero_page, Access::read, "ldx"}},
+      {0xA4, {Shape::zero_page, Access::read, "ldy"}},
+      {0x65, {Shape::zero_page, Access::read, "adc"}},
+      {0xE5, {Shape::zero_page, Access::read, "sbc"}},
+      {0x25, {Shape::zero_page, Access::read, "and"}},
+      {0x05, {Shape::zero_page, Access::read, "ora"}},
+      {0x45, {Shape::zero_page, Access::read, "eor"}},
+      {0xC5, {Shape::zero_page, Access::read, "cmp"}},
+      {0xE4, {Shape::zero_page, Access::read, "cpx"}},
+      {0xC4, {Shape::zero_page, Access::read, "cpy"}},
+      {0x24, {Shape::zero_page, Access::read, "bit"}},
+      {0x85, {Shape::zero_page, Access::store, "cpu.a"}},
+      {0x86, {Shape::zero_page, Access::store, "cpu.x"}},
       {0x84, {Shape::zero_page, Access::store, "cpu.y"}},
-      {0xE6, {Shape::zero_page, Access::modify, "inc"}}, {0xC6, {Shape::zero_page, Access::modify, "dec"}},
-      {0x06, {Shape::zero_page, Access::modify, "asl"}}, {0x46, {Shape::zero_page, Access::modify, "lsr"}},
-      {0x26, {Shape::zero_page, Access::modify, "rol"}}, {0x66, {Shape::zero_page, Access::modify, "ror"}},
-      {0xAD, {Shape::absolute, Access::read, "lda"}}, {0xAE, {Shape::absolute, Access::read, "ldx"}},
-      {0xAC, {Shape::absolute, Access::read, "ldy"}}, {0x6D, {Shape::absolute, Access::read, "adc"}},
-      {0xED, {Shape::absolute, Access::read, "sbc"}}, {0x2D, {Shape::absolute, Access::read, "and"}},
-      {0x0D, {Shape::absolute, Access::read, "ora"}}, {0x4D, {Shape::absolute, Access::read, "eor"}},
-      {0xCD, {Shape::absolute, Access::read, "cmp"}}, {0xEC, {Shape::absolute, Access::read, "cpx"}},
-      {0xCC, {Shape::absolute, Access::read, "cpy"}}, {0x2C, {Shape::absolute, Access::read, "bit"}},
-      {0x8D, {Shape::absolute, Access::store, "cpu.a"}}, {0x8E, {Shape::absolute, Access::store, "cpu.x"}},
+      {0xE6, {Shape::zero_page, Access::modify, "inc"}},
+      {0xC6, {Shape::zero_page, Access::modify, "dec"}},
+      {0x06, {Shape::zero_page, Access::modify, "asl"}},
+      {0x46, {Shape::zero_page, Access::modify, "lsr"}},
+      {0x26, {Shape::zero_page, Access::modify, "rol"}},
+      {0x66, {Shape::zero_page, Access::modify, "ror"}},
+      {0xAD, {Shape::absolute, Access::read, "lda"}},
+      {0xAE, {Shape::absolute, Access::read, "ldx"}},
+      {0xAC, {Shape::absolute, Access::read, "ldy"}},
+      {0x6D, {Shape::absolute, Access::read, "adc"}},
+      {0xED, {Shape::absolute, Access::read, "sbc"}},
+      {0x2D, {Shape::absolute, Access::read, "and"}},
+      {0x0D, {Shape::absolute, Access::read, "ora"}},
+      {0x4D, {Shape::absolute, Access::read, "eor"}},
+      {0xCD, {Shape::absolute, Access::read, "cmp"}},
+      {0xEC, {Shape::absolute, Access::read, "cpx"}},
+      {0xCC, {Shape::absolute, Access::read, "cpy"}},
+      {0x2C, {Shape::absolute, Access::read, "bit"}},
+      {0x8D, {Shape::absolute, Access::store, "cpu.a"}},
+      {0x8E, {Shape::absolute, Access::store, "cpu.x"}},
       {0x8C, {Shape::absolute, Access::store, "cpu.y"}},
-      {0xEE, {Shape::absolute, Access::modify, "inc"}}, {0xCE, {Shape::absolute, Access::modify, "dec"}},
-      {0x0E, {Shape::absolute, Access::modify, "asl"}}, {0x4E, {Shape::absolute, Access::modify, "lsr"}},
-      {0x2E, {Shape::absolute, Access::modify, "rol"}}, {0x6E, {Shape::absolute, Access::modify, "ror"}},
-      {0x10, {Shape::branch, Access::none, "!cpu.n"}}, {0x30, {Shape::branch, Access::none, "cpu.n"}},
-      {0x50, {Shape::branch, Access::none, "!cpu.v"}}, {0x70, {Shape::branch, Access::none, "cpu.v"}},
-      {0x90, {Shape::branch, Access::none, "!cpu.c"}}, {0xB0, {Shape::branch, Access::none, "cpu.c"}},
-      {0xD0, {Shape::branch, Access::none, "!cpu.z"}}, {0xF0, {Shape::branch, Access::none, "cpu.z"}},
-      {0x4C, {Shape::jmp, Access::none, ""}}, {0x20, {Shape::jsr, Access::none, ""}},
+      {0xEE, {Shape::absolute, Access::modify, "inc"}},
+      {0xCE, {Shape::absolute, Access::modify, "dec"}},
+      {0x0E, {Shape::absolute, Access::modify, "asl"}},
+      {0x4E, {Shape::absolute, Access::modify, "lsr"}},
+      {0x2E, {Shape::absolute, Access::modify, "rol"}},
+      {0x6E, {Shape::absolute, Access::modify, "ror"}},
+      {0x10, {Shape::branch, Access::none, "!cpu.n"}},
+      {0x30, {Shape::branch, Access::none, "cpu.n"}},
+      {0x50, {Shape::branch, Access::none, "!cpu.v"}},
+      {0x70, {Shape::branch, Access::none, "cpu.v"}},
+      {0x90, {Shape::branch, Access::none, "!cpu.c"}},
+      {0xB0, {Shape::branch, Access::none, "cpu.c"}},
+      {0xD0, {Shape::branch, Access::none, "!cpu.z"}},
+      {0xF0, {Shape::branch, Access::none, "cpu.z"}},
+      {0x4C, {Shape::jmp, Access::none, ""}},
+      {0x20, {Shape::jsr, Access::none, ""}},
       {0x60, {Shape::rts, Access::none, ""}},
   };
   const auto found = kOps.find(opcode);
@@ -161,7 +190,8 @@ std::string read_effect(const std::string& op) {
     return std::string("cpu.c = ") + reg + " >= v; { const u8 r = u8(" + reg + " - v); " + zn("r") + " }";
   };
   const auto add = [](const char* value) {
-    return std::string("{ const u8 w = ") + value + "; const unsigned sum = cpu.a + w + cpu.c; "
+    return std::string("{ const u8 w = ") + value +
+           "; const unsigned sum = cpu.a + w + cpu.c; "
            "cpu.v = (~(cpu.a ^ w) & (cpu.a ^ sum) & 0x80) != 0; cpu.c = sum > 0xFF; cpu.a = u8(sum); " +
            zn("cpu.a") + " }";
   };
@@ -182,12 +212,18 @@ std::string read_effect(const std::string& op) {
 // The result `r` of a read-modify-write operation on `v`, with its flags.
 std::string modify_effect(const std::string& op) {
   std::string code;
-  if (op == "inc") code = "const u8 r = u8(v + 1);";
-  else if (op == "dec") code = "const u8 r = u8(v - 1);";
-  else if (op == "asl") code = "cpu.c = v >> 7; const u8 r = u8(v << 1);";
-  else if (op == "lsr") code = "cpu.c = v & 1; const u8 r = u8(v >> 1);";
-  else if (op == "rol") code = "const u8 r = u8(v << 1 | cpu.c); cpu.c = v >> 7;";
-  else code = "const u8 r = u8(v >> 1 | cpu.c << 7); cpu.c = v & 1;";  // ror
+  if (op == "inc")
+    code = "const u8 r = u8(v + 1);";
+  else if (op == "dec")
+    code = "const u8 r = u8(v - 1);";
+  else if (op == "asl")
+    code = "cpu.c = v >> 7; const u8 r = u8(v << 1);";
+  else if (op == "lsr")
+    code = "cpu.c = v & 1; const u8 r = u8(v >> 1);";
+  else if (op == "rol")
+    code = "const u8 r = u8(v << 1 | cpu.c); cpu.c = v >> 7;";
+  else
+    code = "const u8 r = u8(v >> 1 | cpu.c << 7); cpu.c = v & 1;";  // ror
   return code + " " + zn("r");
 }
 
@@ -245,23 +281,37 @@ std::string body(const Compiled& in) {
              modify_effect(in.info.op) + "\n    write_cycle(address, r, kLastCycle);\n" + end_on_rom_store;
     }
     case Shape::branch:
-      return "    if (" + std::string(in.info.op) + ") {\n" + operand(in, 1, "kPoll") +
-             "    const u16 target = u16(" + next + " + i8(b1));\n"
-             "    if (((" + next + " ^ target) & 0xFF00) != 0) {\n"
-             "      read_cycle(" + next + ", 0);\n"
-             "      read_cycle(u16((" + next + " & 0xFF00) | (target & 0x00FF)), kPollKeep | kDone);\n"
-             "    } else {\n      read_cycle(" + next + ", kDone);\n    }\n"
+      return "    if (" + std::string(in.info.op) + ") {\n" + operand(in, 1, "kPoll") + "    const u16 target = u16(" +
+             next +
+             " + i8(b1));\n"
+             "    if (((" +
+             next +
+             " ^ target) & 0xFF00) != 0) {\n"
+             "      read_cycle(" +
+             next +
+             ", 0);\n"
+             "      read_cycle(u16((" +
+             next +
+             " & 0xFF00) | (target & 0x00FF)), kPollKeep | kDone);\n"
+             "    } else {\n      read_cycle(" +
+             next +
+             ", kDone);\n    }\n"
              "    cpu.pc = target;\n    continue;\n    }\n" +
              operand(in, 1, "kLastCycle") + "    (void)b1;\n";
     case Shape::jmp:
       return operand(in, 1, "0") + operand(in, 2, "kLastCycle") + "    cpu.pc = u16(b1 | b2 << 8);\n    continue;\n";
     case Shape::jsr:
-      return operand(in, 1, "0") + "    read_cycle(u16(0x100 | cpu.s), 0);\n"
-             "    write_cycle(u16(0x100 | cpu.s), " + hex2(u16(in.address + 2) >> 8) + ", 0);\n    --cpu.s;\n"
-             "    write_cycle(u16(0x100 | cpu.s), " + hex2(u16(in.address + 2)) + ", 0);\n    --cpu.s;\n" +
-             operand(in, 2, "kLastCycle") + "    cpu.pc = u16(b1 | b2 << 8);\n    continue;\n";
+      return operand(in, 1, "0") +
+             "    read_cycle(u16(0x100 | cpu.s), 0);\n"
+             "    write_cycle(u16(0x100 | cpu.s), " +
+             hex2(u16(in.address + 2) >> 8) +
+             ", 0);\n    --cpu.s;\n"
+             "    write_cycle(u16(0x100 | cpu.s), " +
+             hex2(u16(in.address + 2)) + ", 0);\n    --cpu.s;\n" + operand(in, 2, "kLastCycle") +
+             "    cpu.pc = u16(b1 | b2 << 8);\n    continue;\n";
     case Shape::rts:
-      return "    read_cycle(" + hex4(u16(in.address + 1)) + ", 0);\n    read_cycle(u16(0x100 | cpu.s), 0);\n"
+      return "    read_cycle(" + hex4(u16(in.address + 1)) +
+             ", 0);\n    read_cycle(u16(0x100 | cpu.s), 0);\n"
              "    ++cpu.s;\n    const u8 low = read_cycle(u16(0x100 | cpu.s), 0);\n"
              "    ++cpu.s;\n    const u8 high = read_cycle(u16(0x100 | cpu.s), 0);\n"
              "    const u16 address = u16(low | high << 8);\n    read_cycle(address, kLastCycle);\n"
@@ -328,8 +378,10 @@ bool compile_snapshot(const CaptureRecords& records, const CapturedSnapshot& sna
   if (code.empty()) return false;
   for (const Compiled& in : code) view.entries.push_back(in.address);
   for (const u16 address : known) {
-    if (!view.runs.empty() && view.runs.back().first + view.runs.back().second == address) ++view.runs.back().second;
-    else view.runs.push_back({address, 1});
+    if (!view.runs.empty() && view.runs.back().first + view.runs.back().second == address)
+      ++view.runs.back().second;
+    else
+      view.runs.push_back({address, 1});
     view.expected.push_back(snapshot.memory[address - snapshot.start]);
   }
   u32 hash = fnv1a32(view.expected.data(), view.expected.size());

@@ -10,8 +10,8 @@
 namespace tw {
 
 struct CompiledView {
-  std::string function;     // name of the run function
-  std::string code;         // its definition
+  std::string function;  // name of the run function
+  std::string code;      // its definition
   std::vector<u16> entries;
   std::vector<std::pair<u16, u16>> runs;  // address, length
   std::vector<u8> expected;

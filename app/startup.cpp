@@ -148,7 +148,11 @@ int run_start_up_stage(Options& options) {
   std::string bios;
   const int code = start_up_stage({options.config, options.fds_bios}, options.image_path, bios);
   if (code == 1) return 0;  // the user closed the launcher: nothing failed
-  if (code != 0) return kExitError;
+  if (code != 0) {
+    // Without a launcher to pick one, a run given no image says how to give it one.
+    if (options.image_path.empty()) print_usage(stderr, options.program_name.c_str());
+    return kExitError;
+  }
   options.fds_config_bios = bios;
   return -1;
 }
@@ -158,6 +162,9 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   if (code >= 0) return code;
   if (!check_build_options(compiled_program(), stderr)) return kExitError;
   if ((code = check_mods(options)) >= 0) return code;
+  // The start-up stage writes the settings file, and its launcher may pick another image: the outputs
+  // are checked before it and again after.
+  if (!outputs_are_distinct(options)) return kExitError;
   if (!options.headless && (code = run_start_up_stage(options)) >= 0) return code;
   if (options.image_path.empty()) {
     print_usage(stderr, options.program_name.c_str());

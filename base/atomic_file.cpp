@@ -70,9 +70,27 @@ void remove_stale_temporaries(const std::string& path) {
   ::closedir(dir);
 }
 
+// A link is followed to the file it names, which is the one replaced: renaming over the link would
+// turn it into a file of its own and leave its target with the old contents.
+std::string followed_links(const char* path) {
+  std::string followed = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat entry;
+    if (::lstat(followed.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return followed;
+    char target[4096];
+    const ssize_t length = ::readlink(followed.c_str(), target, sizeof target);
+    if (length <= 0 || size_t(length) >= sizeof target) return followed;
+    const std::string named(target, size_t(length));
+    followed = named[0] == '/' ? named : folder_of(followed) + "/" + named;
+  }
+  return followed;
+}
+
 }  // namespace
 
-bool atomic_replace(const char* path, const void* bytes, size_t length) {
+bool atomic_replace(const char* given_path, const void* bytes, size_t length) {
+  const std::string followed = followed_links(given_path);
+  const char* path = followed.c_str();
   // Only a file is replaced: renaming over a device, a pipe or a folder would destroy it.
   struct stat target;
   if (::stat(path, &target) == 0 && !S_ISREG(target.st_mode)) return false;

@@ -82,7 +82,7 @@ struct Entry {
   const char* comment;  // a line written before the key in a new file
 };
 
-enum class ValueFault : u8 { none, unreadable, control_character, too_long };
+enum class ValueFault : u8 { none, unreadable, control_character, too_long, clamped };
 
 std::vector<Entry> make_entries() {
   std::vector<Entry> e;
@@ -271,7 +271,7 @@ ValueFault apply_value(Settings& record, const Entry& entry, std::string_view va
     case Kind::number:
       if (!parse_number(value, number)) return ValueFault::unreadable;
       *field<int>(record, entry) = int(std::clamp(number, long(entry.min), long(entry.max)));
-      return ValueFault::none;
+      return *field<int>(record, entry) == number ? ValueFault::none : ValueFault::clamped;
     case Kind::flag:
       if (!parse_number(value, number)) return ValueFault::unreadable;
       *field<u8>(record, entry) = number != 0;
@@ -299,13 +299,19 @@ ValueFault apply_value(Settings& record, const Entry& entry, std::string_view va
   return ValueFault::unreadable;
 }
 
-void report_fault(std::FILE* warnings, const char* path, size_t line_number, const Entry& entry, std::string_view key,
-                  std::string_view value, ValueFault fault) {
+std::string value_text(const Settings& record, const Entry& entry);
+
+// `record` holds the value as it was taken.
+void report_fault(std::FILE* warnings, const char* path, size_t line_number, const Settings& record, const Entry& entry,
+                  std::string_view key, std::string_view value, ValueFault fault) {
   if (!warnings || fault == ValueFault::none) return;
   const int key_length = int(key.size());
   if (fault == ValueFault::control_character)
     std::fprintf(warnings, "%s:%zu: cannot read %.*s: control character in the value (kept the default)\n", path,
                  line_number, key_length, key.data());
+  else if (fault == ValueFault::clamped)
+    std::fprintf(warnings, "%s:%zu: %.*s = %.*s is outside %d..%d (took %s)\n", path, line_number, key_length,
+                 key.data(), int(value.size()), value.data(), entry.min, entry.max, value_text(record, entry).c_str());
   else if (fault == ValueFault::too_long)
     std::fprintf(warnings, "%s:%zu: cannot read %.*s: longer than %zu characters (kept the default)\n", path,
                  line_number, key_length, key.data(), entry.size - 1);
@@ -470,8 +476,8 @@ void read_settings_text(Settings& record, std::string_view text, const char* pat
     if (!meaning.entry) continue;
     const std::string_view line = trim(raw);
     const std::string_view value = trim(line.substr(line.find('=') + 1));
-    report_fault(warnings, path, line_number, *meaning.entry, meaning.key, value,
-                 apply_value(record, *meaning.entry, value));
+    const ValueFault fault = apply_value(record, *meaning.entry, value);
+    report_fault(warnings, path, line_number, record, *meaning.entry, meaning.key, value, fault);
   }
 }
 

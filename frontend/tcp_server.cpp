@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "frontend/tcp_request.h"
 #include "frontend/window_state.h"
@@ -23,6 +24,8 @@ constexpr size_t kReceiveChunk = 2048;
 // (TCP holds it back), so the window keeps its frame rate.
 constexpr int kMaxLinesPerPass = 32;
 constexpr size_t kMaxBytesPerPass = 64 * 1024;
+// Connections that may wait to be turned away while a client is served.
+constexpr int kMaxWaitingClients = 8;
 // Replies a client leaves unread beyond this drop it.
 constexpr size_t kMaxUnsentReply = 1024 * 1024;
 
@@ -156,6 +159,40 @@ bool accept_client() {
   return true;
 }
 
+// Sends what is due and runs the client's requests, within the pass's bounds.
+void serve_client() {
+  flush_replies();
+  int lines_run = 0;
+  size_t bytes_read = 0;
+  while (server.client >= 0 && take_received(lines_run)) {
+    if (bytes_read >= kMaxBytesPerPass) return;
+    const ssize_t got = ::recv(server.client, server.received, sizeof server.received, MSG_DONTWAIT);
+    if (got > 0) {
+      server.received_at = 0;
+      server.received_end = size_t(got);
+      bytes_read += size_t(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      close_client();
+    }
+  }
+}
+
+// The server takes one client at a time; one that connects meanwhile is told so and closed at once,
+// so that a script fails fast instead of waiting behind an idle client.
+void turn_away_waiting_clients() {
+  static constexpr std::string_view kBusy = "{\"ok\":false,\"err\":\"busy: one client at a time\"}\n";
+  for (int turned = 0; turned < kMaxWaitingClients; ++turned) {
+    const int waiting = ::accept4(server.listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (waiting < 0) return;
+    [[maybe_unused]] const ssize_t sent = ::send(waiting, kBusy.data(), kBusy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(waiting);
+  }
+}
+
 bool whole_number(const char* text, long& value) {
   if (!text || !*text) return false;
   char* end = nullptr;
@@ -195,7 +232,7 @@ bool start_tcp_server(long port) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (listener < 0 || ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
       ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 1) != 0) {
+      ::listen(listener, kMaxWaitingClients) != 0) {
     if (listener >= 0) ::close(listener);
     std::snprintf(text, sizeof text, "[cyc tcp] cannot listen on port %ld\n", port);
     say(stderr, text);
@@ -211,24 +248,9 @@ bool start_tcp_server(long port) {
 void poll_tcp_server() {
   if (server.listener < 0) return;
   if (server.client < 0 && !accept_client()) return;
-  flush_replies();
-  int lines_run = 0;
-  size_t bytes_read = 0;
-  while (server.client >= 0 && take_received(lines_run)) {
-    if (bytes_read >= kMaxBytesPerPass) return;
-    const ssize_t got = ::recv(server.client, server.received, sizeof server.received, MSG_DONTWAIT);
-    if (got > 0) {
-      server.received_at = 0;
-      server.received_end = size_t(got);
-      bytes_read += size_t(got);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;
-    } else {
-      close_client();
-    }
-  }
+  serve_client();
+  // After serving, so that a client that has just left makes room for the next instead of turning it away.
+  if (server.client >= 0) turn_away_waiting_clients();
 }
 
 void stop_tcp_server() {

@@ -321,7 +321,7 @@ const OptionRule kOptions[] = {
     {"--virtual-pad", 1, kWindow, set_text<&Options::virtual_pad>},
     {"--exit-after", 1, kWindow, set_number<&Options::exit_after, 0, kMaxFrameNumber>},
     {"--config", 1, kWindow, set_text<&Options::config>},
-    {"--tcp", 1, kWindow, set_number<&Options::tcp, -2147483648L, 2147483647>},
+    {"--tcp", 1, kWindow, set_number<&Options::tcp, 1, 65535>},
     {"--hidden", 0, kWindow, set_flag<&Options::hidden>},
     {"--uncapped", 0, kWindow, set_flag<&Options::uncapped>},
     {"--pause-unfocused", 0, kWindow, set_flag<&Options::pause_unfocused>},

@@ -42,9 +42,28 @@ std::vector<NamedFile> outputs_of(const Options& o) {
                                     {"--miss-log", &o.miss_log},
                                     {"--capture-log", &o.capture_log},
                                     {"--ram-view-list", &o.ram_view_list},
-                                    {"--fds-export-ips", &o.fds_export_ips}};
+                                    {"--fds-export-ips", &o.fds_export_ips},
+                                    {"--config", &o.config}};
   for (const SaveStateRequest& request : o.save_states) outputs.push_back({"--save-state", &request.path});
   return outputs;
+}
+
+// A file that exists is known by its device and inode; one that does not yet by its folder's and its
+// name, so that two paths through a linked folder still meet.
+struct FileIdentity {
+  bool known;
+  dev_t device;
+  ino_t inode;
+  std::string name;  // empty for a file that exists
+};
+
+FileIdentity file_identity(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) return {true, info.st_dev, info.st_ino, ""};
+  const std::filesystem::path file(path);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (!file.has_filename() || ::stat(folder.c_str(), &info) != 0) return {false, 0, 0, ""};
+  return {true, info.st_dev, info.st_ino, file.filename().string()};
 }
 
 bool refuse_pair(const NamedFile& output, const NamedFile& other) {
@@ -55,9 +74,11 @@ bool refuse_pair(const NamedFile& output, const NamedFile& other) {
 }  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
-  struct stat info_a, info_b;
-  if (::stat(a.c_str(), &info_a) == 0 && ::stat(b.c_str(), &info_b) == 0)
-    return info_a.st_dev == info_b.st_dev && info_a.st_ino == info_b.st_ino;
+  const FileIdentity identity_a = file_identity(a);
+  const FileIdentity identity_b = file_identity(b);
+  if (identity_a.known && identity_b.known)
+    return identity_a.device == identity_b.device && identity_a.inode == identity_b.inode &&
+           identity_a.name == identity_b.name;
   std::error_code error_a, error_b;
   const auto absolute_a = std::filesystem::absolute(a, error_a).lexically_normal();
   const auto absolute_b = std::filesystem::absolute(b, error_b).lexically_normal();

@@ -7,8 +7,8 @@
 
 namespace tw {
 
-// Whether two paths name one file: the same device and inode where both exist, else the same
-// absolute path.
+// Whether two paths name one file: the same device and inode where both exist; where one does not
+// exist yet, the same folder (by device and inode) and name; else the same absolute path.
 bool same_file(const std::string& a, const std::string& b);
 
 // Prints "%s %s is the same file as %s" and returns false when an output of the run names the image,

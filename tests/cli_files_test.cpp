@@ -115,8 +115,29 @@ TEST(CommandLineFiles, OutputsThatNameAnInputOrEachOtherAreRefused) {
   }
   EXPECT_EQ(read_text_file(image()), std::string(image_bytes.begin(), image_bytes.end()));
   EXPECT_FALSE(std::filesystem::exists(hash));
+  // The settings file of a window run is written before anything else happens.
+  const CliResult config = run_cli({image(), "--hidden", "--config", image()});
+  EXPECT_EQ(config.code, 2);
+  EXPECT_EQ(config.err, "--config " + image() + " is the same file as the image\n");
+  EXPECT_EQ(read_text_file(image()), std::string(image_bytes.begin(), image_bytes.end()));
   // Devices may take several outputs.
   EXPECT_EQ(run_cli({image(), "--frames", "1", "--hash-out", "/dev/null", "--wav-out", "/dev/null"}).code, 0);
+}
+
+// Two names of one file that does not exist yet, through a linked folder, are one output.
+TEST(CommandLineFiles, OutputsThroughALinkedFolderAreOneFile) {
+  const std::filesystem::path real = temp_path("files-real-folder");
+  const std::filesystem::path link = temp_path("files-linked-folder");
+  std::filesystem::remove_all(real);
+  std::filesystem::remove(link);
+  std::filesystem::create_directory(real);
+  std::filesystem::create_directory_symlink(real, link);
+  const std::string first = (real / "x.out").string();
+  const std::string second = (link / "x.out").string();
+  const CliResult result = run_cli({image(), "--frames", "1", "--hash-out", first, "--wav-out", second});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(result.err, "--wav-out " + second + " is the same file as --hash-out\n");
+  EXPECT_FALSE(std::filesystem::exists(real / "x.out"));
 }
 
 TEST(CommandLineFiles, FailedWritesFailTheRun) {

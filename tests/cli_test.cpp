@@ -2,6 +2,7 @@
 // start-up checks that end with exit code 2.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/test_support.h"
@@ -93,6 +94,7 @@ TEST(CommandLine, NumbersAreReadWholeOrRefused) {
       {"--barcode-module-cycles", "1 to 4294967295"},
       {"--scale", "1 to 8"},
       {"--exit-after", "0 to 2147483647"},
+      {"--tcp", "1 to 65535"},
   };
   for (const NumberOption& option : options)
     for (const char* value : {"x", "", "7x", " 7", "+7", "-1", "1e3", "99999999999999999999", "4294967296"}) {
@@ -100,6 +102,12 @@ TEST(CommandLine, NumbersAreReadWholeOrRefused) {
       EXPECT_EQ(result.code, 2) << option.name << " " << value;
       EXPECT_EQ(result.err, option.name + ": expected a whole number from " + option.range + "\n") << value;
     }
+  // A port the server could never listen on is refused, not taken as "no server".
+  for (const char* value : {"0", "65536", "70000"}) {
+    const CliResult result = run_cli({nrom_image(), "--frames", "0", "--tcp", value});
+    EXPECT_EQ(result.code, 2) << value;
+    EXPECT_EQ(result.err, "--tcp: expected a whole number from 1 to 65535\n") << value;
+  }
   for (const char* value : {"x", "-1", "1 2", "256"}) {
     const CliResult result = run_cli({nrom_image(), "--frames", "0", "--spam", "1", value});
     EXPECT_EQ(result.code, 2) << value;
@@ -149,6 +157,24 @@ TEST(CommandLine, MissingImagePrintsUsage) {
   EXPECT_NE(result.err.find("       [--present-out FILE [--present-every N] [--present-size WxH]]\n"),
             std::string::npos);
   EXPECT_EQ(result.out, "");
+}
+
+// A window run without an image would ask the launcher; where none can open, the usage says what to give.
+TEST(CommandLine, MissingImageWithoutADisplayPrintsTheReasonAndUsage) {
+  std::vector<std::pair<const char*, std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TARNOWICK_NO_LAUNCHER"}) {
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+    unsetenv(name);
+  }
+  setenv("TARNOWICK_NO_LAUNCHER", "0", 1);  // the launcher is asked for
+  const CliResult result = run_cli({"--config", temp_path("no-image-config.ini")});
+  unsetenv("TARNOWICK_NO_LAUNCHER");
+  for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
+  EXPECT_EQ(result.code, 2);
+  const size_t reason = result.err.find("cannot open the launcher window: ");
+  EXPECT_NE(reason, std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("\nusage: tarnowick <rom.nes | disk.fds> [--interp-only]", reason), std::string::npos)
+      << result.err;
 }
 
 TEST(CommandLine, ZeroFramesPrintsTheSummaryOfAnUnrunMachine) {

@@ -102,6 +102,9 @@ TEST(Vrc7Audio, SoundResetClearsTheRegistersAndMutesWhileSet) {
   play_sine();
   EXPECT_FALSE(sounds_within(2000));
   cart_write(0xE000, 0x00);
+  EXPECT_FALSE(sounds_within(2000)) << "the chip took no sound writes while held in reset";
+  EXPECT_EQ(cart.regs.vrc7_audio.address, 0x20) << "nor did its address latch move";
+  play_sine();
   EXPECT_TRUE(sounds_within(2000));
   vrc7_register(0x0F, 0x04);  // the test register's mute, from the next sample on
   run_cycles(40);

@@ -43,6 +43,24 @@ TEST(AtomicReplace, KeepsTheModeOfTheFileItReplaces) {
   EXPECT_EQ(mode_of(fresh), mode_t(0644));
 }
 
+// A save file given as a link to the real one, as a player keeps saves in a synced folder.
+TEST(AtomicReplace, AFileBehindALinkIsReplacedAndTheLinkStays) {
+  const std::string folder = temp_path("linked-saves");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/real");
+  const std::string target = folder + "/real/game.sav";
+  write_file(target, {'o', 'l', 'd'});
+  const std::string absolute_link = folder + "/absolute.sav";
+  const std::string relative_link = folder + "/relative.sav";
+  std::filesystem::create_symlink(target, absolute_link);
+  std::filesystem::create_symlink("real/game.sav", relative_link);
+  for (const std::string& link : {absolute_link, relative_link}) {
+    ASSERT_TRUE(atomic_replace(link.c_str(), link.data(), link.size())) << link;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+    EXPECT_EQ(read_text_file(target), link);
+  }
+}
+
 TEST(AtomicReplace, RemovesTemporariesLeftByEndedWritersOnly) {
   const std::string folder = temp_path("litter");
   std::filesystem::create_directory(folder);

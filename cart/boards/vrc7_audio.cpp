@@ -33,7 +33,9 @@ bool register_exists(u8 address) {
 // Submapper 1 boards have no sound unit.
 bool has_sound() { return cart.header.submapper != 1; }
 
-bool muted() { return (cart.regs.ctrl & kSoundReset) || (state().reg[kTestRegister] & kTestMute); }
+bool in_reset() { return (cart.regs.ctrl & kSoundReset) != 0; }
+
+bool muted() { return in_reset() || (state().reg[kTestRegister] & kTestMute); }
 
 }  // namespace
 
@@ -42,12 +44,15 @@ void vrc7_audio_power_on() {
   vrc7_fm_reset();
 }
 
-void vrc7_audio_address(u8 value) { state().address = value; }
+// The chip held in reset takes no sound writes.
+void vrc7_audio_address(u8 value) {
+  if (!in_reset()) state().address = value;
+}
 
 void vrc7_audio_data(u8 value) {
   Vrc7AudioState& v = state();
   const u8 address = v.address;
-  if (!register_exists(address)) return;
+  if (in_reset() || !register_exists(address)) return;
   const u8 previous = v.reg[address];
   v.reg[address] = value;
   vrc7_fm_register_written(v.reg, address, previous);

@@ -129,6 +129,26 @@ class Client:
         return bytes.fromhex(self.ok("read_ram", addr=address, len=length)["hex"])
 
 
+BUSY = {"ok": False, "err": "busy: one client at a time"}
+
+
+def served_client(port):
+    """A client the server serves: one that connects while the server still holds the one before is
+    turned away, and tries again."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        client = Client(port)
+        client.send("ping")
+        reply = client.line()
+        if reply != BUSY:
+            assert reply["ok"], reply
+            return client
+        client.close()
+        if time.monotonic() > deadline:
+            raise AssertionError("the server stayed busy")
+        time.sleep(0.05)
+
+
 class WindowRun:
     """The program in a window with the server on a free port; standard output is collected."""
 
@@ -314,6 +334,14 @@ class DemoWindow(unittest.TestCase):
         self.c.ok("video", mode="stock")
 
     def test_5_hostile_clients(self):
+        # A second client while one is served: one line that says so, then the connection ends.
+        second = socket.create_connection(("127.0.0.1", self.window.port), timeout=TIMEOUT)
+        received = b""
+        while chunk := second.recv(4096):
+            received += chunk
+        second.close()
+        self.assertEqual(json.loads(received), BUSY)
+        self.assertTrue(self.c.ok("ping")["ok"])
         # A 10,000-character line: an error with its id, nothing run, the connection still serves.
         self.c.sock.sendall(b'{"id":77,"cmd":"quit","pad":"' + b"x" * 10000 + b'"}\n')
         reply = self.c.line()
@@ -348,14 +376,14 @@ class DemoWindow(unittest.TestCase):
             gone.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             gone.close()
         # A client that never reads: dropped once its unread replies pile up; the game runs on.
-        reader = Client(self.window.port)
+        reader = served_client(self.window.port)
         before = reader.ok("ping")["frame"]
         reader.close()
         mute = socket.socket()
         mute.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         mute.connect(("127.0.0.1", self.window.port))
         mute.sendall(b'{"cmd":"read_ram","len":4096}\n' * 1500)
-        self.window.client = self.__class__.c = Client(self.window.port)  # served once the mute one is dropped
+        self.window.client = self.__class__.c = served_client(self.window.port)  # once the mute one is dropped
         self.assertGreater(self.frame(), before)
         mute.close()
         self.assertIsNone(self.window.process.poll())

@@ -174,6 +174,8 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   if ((code = load_image(options)) >= 0) return code;
   if ((code = check_image_against_build(options)) >= 0) return code;
   if ((code = choose_and_load_saves(options, saves)) >= 0) return code;
+  guard_run_files(options, saves.cartridge, saves.datach);
+  if (cart.is_disk) guard_file("the disk save", disk_save_counters().path);
   if ((code = check_barcode(options)) >= 0) return code;
   if (options.headless && !start_mod_plugins()) return kExitError;
   const BuildRecord* program = compiled_program();

@@ -16,6 +16,7 @@
 #include "persist/battery_save.h"
 #include "run/disk_schedule.h"
 #include "run/input_script.h"
+#include "run/output_paths.h"
 #include "run/reset_schedule.h"
 
 namespace tw {
@@ -59,6 +60,7 @@ WindowOptions window_options(const Options& options) {
   window.run_ahead = options.run_ahead;
   std::error_code error;
   const bool debug_ini = std::filesystem::exists(program_folder() + "/debug.ini", error);
+  guard_file("debug.ini", program_folder() + "/debug.ini");
   window.tcp_port = chosen_tcp_port(options.tcp, std::getenv("TARNOWICK_CYC_TCP"), debug_ini);
   if (!options.window_input.empty()) window.script_pads = window_script_pads;
   return window;

@@ -9,9 +9,11 @@
 #include "diagnostics/session_log.h"
 #include "fds/disk_image.h"
 #include "frontend/launcher.h"
+#include "frontend/launcher_files.h"
 #include "frontend/settings_file.h"
 #include "mods/mod_plugins.h"
 #include "run/image_file.h"
+#include "run/output_paths.h"
 
 namespace tw {
 
@@ -52,6 +54,10 @@ bool launcher_skipped(const char* environment_value, bool skip_setting) {
 int start_up_stage(const StartUpRequest& request, std::string& image_path, std::string& bios_path) {
   const std::string settings_path = request.config_path.empty() ? default_config_path() : request.config_path;
   open_settings_file(settings_path);
+  guard_file("the settings file", settings_path);
+  guard_file("the key bindings", keybinds_path());
+  guard_file("the launcher's last game", rom_cfg_path(settings_path));
+  guard_file("the launcher's window size", launcher_window_ini_path(settings_path));
   if (!launcher_skipped(std::getenv("TARNOWICK_NO_LAUNCHER"), settings.skip_launcher)) {
     const int result =
         run_launcher(settings, settings_path, image_path, image_is_disk(image_path), request.command_line_bios);

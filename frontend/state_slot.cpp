@@ -5,6 +5,7 @@
 #include "frontend/toast.h"
 #include "persist/battery_save.h"
 #include "persist/cyc_state.h"
+#include "run/output_paths.h"
 
 namespace tw {
 
@@ -31,7 +32,10 @@ bool report(i32 frame_number, u32 now_ms, bool done, const char* done_title, con
 bool save_state_slot(const std::string& image_path, i32 frame_number, u32 now_ms) {
   std::string path;
   char reason[kReasonSize] = "cannot create the saves folder";
-  const bool saved = slot_path(image_path, path) && save_state_file(path.c_str(), reason);
+  bool saved = slot_path(image_path, path);
+  const std::string refusal = saved ? output_refusal(path) : "";
+  if (!refusal.empty()) std::snprintf(reason, sizeof reason, "%s", refusal.c_str());
+  saved = saved && refusal.empty() && save_state_file(path.c_str(), reason);
   return report(frame_number, now_ms, saved, "STATE SAVED", "STATE NOT SAVED", reason);
 }
 

@@ -1,7 +1,5 @@
 #include "frontend/tcp_commands.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +34,7 @@
 #include "persist/cyc_state.h"
 #include "present/presentation.h"
 #include "run/frame_loop.h"
+#include "run/output_paths.h"
 #include "run/png_writer.h"
 
 namespace tw {
@@ -60,20 +59,18 @@ const char* truth(bool value) { return value ? "true" : "false"; }
 
 std::string frame_field() { return "\"frame\":" + std::to_string(long(game_window.frame_number)); }
 
-// Paths a client names are written only as regular files, replaced whole: a FIFO, a device or a
-// folder at that path is refused, never opened.
-bool may_replace(const std::string& path) {
-  struct stat target;
-  return ::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode);
-}
-
-bool replace_file(const std::string& path, const void* bytes, size_t length) {
-  return may_replace(path) && atomic_replace(path.c_str(), bytes, length);
-}
-
 // A path argument: a string of 1..1023 characters.
 bool path_argument(std::string_view line, std::string& path) {
   return request_string(line, "path", kMaxPath, path) && !path.empty();
+}
+
+// A path a client names to write goes through the run's output rule (regular files only, never the
+// image, a save, a settings file or another output), else the reply names the reason.
+bool client_may_write(int id, const std::string& path) {
+  const std::string refusal = output_refusal(path);
+  if (refusal.empty()) return true;
+  tcp_fail(id, refusal);
+  return false;
 }
 
 void ping(int id, std::string_view) { tcp_reply(id, frame_field()); }
@@ -165,6 +162,7 @@ void screenshot(int id, std::string_view line) {
   if (layer != "picture" && layer != "ui")
     return tcp_fail(id, "screenshot: layer is picture (the game alone) or ui (what the window presents)");
   if (!path_argument(line, path)) return tcp_fail(id, "screenshot: path");
+  if (!client_may_write(id, path)) return;
   if (layer == "ui") {
     // A second request before the next presentation replaces the first, which gets no reply.
     window_shot = {true, id, path};
@@ -172,7 +170,7 @@ void screenshot(int id, std::string_view line) {
   }
   const Picture shown = picture();
   const std::vector<u8> png = png_bytes(shown.pixels, shown.width, shown.height);
-  if (!replace_file(path, png.data(), png.size())) return tcp_fail(id, "cannot write the file");
+  if (!atomic_replace(path.c_str(), png.data(), png.size())) return tcp_fail(id, "cannot write the file");
   tcp_reply(id, "\"path\":" + json_string(path) + ",\"size\":[" + std::to_string(shown.width) + "," +
                     std::to_string(shown.height) + "]");
 }
@@ -200,13 +198,14 @@ void ring_dump_command(int id, std::string_view line) {
   if (!path_argument(line, path) || (request_has(line, "first") && !request_number(line, "first", first)) ||
       (request_has(line, "last") && !request_number(line, "last", last)))
     return tcp_fail(id, "ring_dump: path [first, last]");
+  if (!client_may_write(id, path)) return;
   char* text = nullptr;
   size_t length = 0;
   std::FILE* out = open_memstream(&text, &length);
   if (!out) return tcp_fail(id, "cannot write the file");
   ring_dump(out, long(first), long(last));
   const bool dumped = std::fclose(out) == 0;
-  const bool written = dumped && replace_file(path, text, length);
+  const bool written = dumped && atomic_replace(path.c_str(), text, length);
   std::free(text);
   if (!written) return tcp_fail(id, "cannot write the file");
   tcp_reply(id, "");
@@ -220,7 +219,8 @@ void save_state_command(int id, std::string_view line) {
   }
   if (!path_argument(line, path)) return tcp_fail(id, "save_state: path");
   char error[kErrorSize] = "cannot write the file";
-  if (!may_replace(path) || !save_state_file(path.c_str(), error)) return tcp_fail(id, error);
+  if (!client_may_write(id, path)) return;
+  if (!save_state_file(path.c_str(), error)) return tcp_fail(id, error);
   tcp_reply(id, frame_field());
 }
 
@@ -309,7 +309,6 @@ void rewind_command(int id, std::string_view line) {
 void write_input_command(int id, std::string_view line) {
   std::string path;
   if (!path_argument(line, path)) return tcp_fail(id, "write_input: path");
-  if (!may_replace(path)) return tcp_fail(id, "cannot write the file");
   char reason[kErrorSize];
   if (!write_window_recording("", path, reason)) return tcp_fail(id, reason);
   tcp_reply(id, "\"path\":" + json_string(path) + "," + frame_field());
@@ -360,7 +359,7 @@ void answer_window_screenshot() {
   const char* error = "cannot write the file";
   if (!read_window_pixels(pixels, width, height, error)) return tcp_fail(shot.id, error);
   const std::vector<u8> png = png_bytes(pixels.data(), width, height);
-  if (!replace_file(shot.path, png.data(), png.size())) return tcp_fail(shot.id, "cannot write the file");
+  if (!atomic_replace(shot.path.c_str(), png.data(), png.size())) return tcp_fail(shot.id, "cannot write the file");
   tcp_reply(shot.id, "\"path\":" + json_string(shot.path) + ",\"size\":[" + std::to_string(width) + "," +
                          std::to_string(height) + "]");
 }

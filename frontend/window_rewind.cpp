@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "persist/battery_save.h"
 #include "present/presentation.h"
+#include "run/output_paths.h"
 #include "run/rewind.h"
 
 namespace tw {
@@ -106,10 +107,12 @@ void window_state_loaded() {
 }
 
 bool write_window_recording(const std::string& image_path, const std::string& path, std::span<char> error) {
-  if (!window_rewind.history_on) return fail(error, "rewind is off, so nothing was recorded");
   std::string target = path;
   if (target.empty() && !default_save_path(image_path, "input", target) && !default_save_path("game", "input", target))
     return fail(error, "cannot create the saves folder");
+  const std::string refusal = output_refusal(target);
+  if (!refusal.empty()) return fail(error, refusal.c_str());
+  if (!window_rewind.history_on) return fail(error, "rewind is off, so nothing was recorded");
   return write_recording(window_rewind.recording, target.c_str(), error);
 }
 

@@ -169,21 +169,25 @@ bool parse_instruction_bytes(std::string_view digits, Instruction& in) {
   return true;
 }
 
-void merge_instruction_line(const std::vector<std::string_view>& f) {
+MergedLine merge_instruction_line(const std::vector<std::string_view>& f) {
   u32 address = 0, count = 0;
   Instruction in{};
   if (f.size() < 4 || !parse_hex_field(f[1], 0xFFFF, address) || !parse_instruction_bytes(f[2], in) ||
       !parse_count_field(f[3], count))
-    return;
+    return MergedLine::unreadable;
   const int offset = covered_offset(u16(address));
-  if (offset >= 0) add_variant(u32(offset), in, count);
+  if (offset < 0) return MergedLine::skipped;
+  add_variant(u32(offset), in, count);
+  return MergedLine::taken;
 }
 
-void merge_volatile_line(const std::vector<std::string_view>& f) {
+MergedLine merge_volatile_line(const std::vector<std::string_view>& f) {
   u32 address = 0, value = 0, image = 0, count = 0;
-  if (f.size() >= 5 && parse_hex_field(f[1], 0xFFFF, address) && parse_hex_field(f[2], 0xFF, value) &&
-      parse_hex_field(f[3], 0xFFFFFFFFu, image) && parse_count_field(f[4], count))
-    note_volatile_store(u16(address), u8(value), image, count);
+  if (f.size() < 5 || !parse_hex_field(f[1], 0xFFFF, address) || !parse_hex_field(f[2], 0xFF, value) ||
+      !parse_hex_field(f[3], 0xFFFFFFFFu, image) || !parse_count_field(f[4], count))
+    return MergedLine::unreadable;
+  note_volatile_store(u16(address), u8(value), image, count);
+  return MergedLine::taken;
 }
 
 std::vector<u32> chunk_pcs(std::string_view list, u32 chunk_start) {
@@ -218,33 +222,37 @@ void merge_snapshot(u32 chunk, const u8* memory, const std::vector<u32>& pcs, u3
   }
 }
 
-// A "code" line and the "data" line after it; returns the lines used (a record without data: 1).
-size_t merge_code_record(const std::vector<std::string_view>& f, const std::string_view* next) {
+// A "code" line and the "data" line after it; a record without its data cannot be read. A record for
+// no chunk start is passed over with its data.
+MergedLine merge_code_record(const std::vector<std::string_view>& f, const std::string_view* next) {
   u32 start = 0, count = 0;
-  if (f.size() < 4 || !parse_hex_field(f[1], 0xFFFF, start) || f[2].size() > 15 || !parse_count_field(f[3], count))
-    return 1;
-  const int offset = covered_offset(u16(start));
-  if (offset < 0 || offset % kChunkSize != 0) return 1;
   std::array<u8, kSnapshotSize> memory;
-  if (!next || !parse_snapshot_data(*next, memory.data())) return 1;
+  if (f.size() < 4 || !parse_hex_field(f[1], 0xFFFF, start) || f[2].size() > 15 || !parse_count_field(f[3], count) ||
+      !next || !parse_snapshot_data(*next, memory.data()))
+    return MergedLine::unreadable;
+  const int offset = covered_offset(u16(start));
+  if (offset < 0 || offset % kChunkSize != 0) return MergedLine::skipped;
   merge_snapshot(u32(offset) / kChunkSize, memory.data(), f.size() > 4 ? chunk_pcs(f[4], start) : std::vector<u32>{},
                  count);
-  return 2;
+  return MergedLine::taken;
 }
 
-void merge_capture_text(const std::vector<u8>& bytes) {
+void merge_capture_text(const std::vector<u8>& bytes, KeptLines& kept) {
   std::vector<std::string_view> lines;
   for_each_line(bytes, [&](std::string_view line) { lines.push_back(line); });
-  for (size_t i = 0; i < lines.size();) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     const std::vector<std::string_view> f = line_fields(lines[i]);
-    size_t used = 1;
-    if (!f.empty() && f[0] == "insn")
-      merge_instruction_line(f);
-    else if (!f.empty() && f[0] == "volatile")
-      merge_volatile_line(f);
-    else if (!f.empty() && f[0] == "code")
-      used = merge_code_record(f, i + 1 < lines.size() ? &lines[i + 1] : nullptr);
-    i += used;
+    if (f.empty() || f[0].front() == '#') continue;
+    MergedLine merged = MergedLine::unreadable;
+    if (f[0] == "insn") {
+      merged = merge_instruction_line(f);
+    } else if (f[0] == "volatile") {
+      merged = merge_volatile_line(f);
+    } else if (f[0] == "code") {
+      merged = merge_code_record(f, i + 1 < lines.size() ? &lines[i + 1] : nullptr);
+      if (merged != MergedLine::unreadable) ++i;  // its data line
+    }
+    if (merged == MergedLine::unreadable) keep_unread_line(kept, i + 1, lines[i]);
   }
 }
 
@@ -335,12 +343,19 @@ void note_volatile_store(u16 address, u8 value, u32 image, u32 count) {
   add_count(capture.volatile_slots[slot].count, count);
 }
 
+bool check_capture_log_file(const char* path) {
+  std::vector<u8> old;
+  return read_existing_log(path, kCaptureLogHeader, old);
+}
+
 long write_capture_log(const char* path) {
   if (!capture.on) return -1;
   std::vector<u8> old;
-  if (!read_existing_log(path, old)) return -1;
-  merge_capture_text(old);
-  std::string text = "# RAM code that ran on the interpreter with no compiled view (cycle backend).\n# Written by ";
+  if (!read_existing_log(path, kCaptureLogHeader, old)) return -1;
+  KeptLines kept{path, 0, {}};
+  merge_capture_text(old, kept);
+  std::string text(kCaptureLogHeader);
+  text += "# Written by ";
   text += log_program_name();
   text += " --capture-log (merged across runs); game.toml [game] cycle_capture_file.\n";
   text +=
@@ -352,6 +367,7 @@ long write_capture_log(const char* path) {
     if (s.used) append_format(text, "volatile %04X %02X %08X %u\n", s.address, s.value, s.image, s.count);
   if (capture.dropped)
     append_format(text, "# %u captures dropped (too many snapshots of one chunk)\n", capture.dropped);
+  append_kept_lines(text, kept);
   return replace_log(path, text) ? variant_lines : -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/atomic_file.h"
@@ -48,14 +49,40 @@ bool parse_field(std::string_view text, u32 base, u32 max, u32& value) {
 
 }  // namespace
 
-bool read_existing_log(const char* path, std::vector<u8>& bytes) {
+bool read_existing_log(const char* path, std::string_view header, std::vector<u8>& bytes) {
   bytes.clear();
   const FileError error = read_input_file(path, kLogSizeLimit, bytes);
-  if (error == FileError::none) return true;
+  if (error == FileError::none) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.empty() || text.substr(0, header.size()) == header) return true;
+    const std::string_view first_line = header.substr(0, header.find('\n'));
+    std::fprintf(stderr, "%s is not this log (it does not begin with \"%.*s\"); it is left as it is\n", path,
+                 int(first_line.size()), first_line.data());
+    return false;
+  }
   bytes.clear();
   if (error == FileError::missing) return true;
   std::fprintf(stderr, "cannot read %s: %s\n", path, file_error_text(error));
   return false;
+}
+
+void keep_unread_line(KeptLines& kept, size_t number, std::string_view line) {
+  constexpr size_t kReported = 10, kShown = 60;
+  if (kept.count < kReported)
+    std::fprintf(stderr, "%s line %zu cannot be read, kept as it is: %.*s\n", kept.path, number,
+                 int(line.size() < kShown ? line.size() : kShown), line.data());
+  else if (kept.count == kReported)
+    std::fprintf(stderr, "%s: more lines cannot be read, kept as they are\n", kept.path);
+  ++kept.count;
+  kept.text.append(line);
+  kept.text += '\n';
+}
+
+void append_kept_lines(std::string& text, const KeptLines& kept) {
+  if (kept.count == 0) return;
+  append_format(text, "# %zu %s of earlier runs that cannot be read, kept as %s:\n", kept.count,
+                kept.count == 1 ? "line" : "lines", kept.count == 1 ? "it was" : "they were");
+  text += kept.text;
 }
 
 bool replace_log(const char* path, const std::string& text) {
@@ -77,7 +104,16 @@ void append_hex_bytes(std::string& text, const u8* bytes, size_t count) {
 
 bool parse_hex_field(std::string_view text, u32 max, u32& value) { return parse_field(text, 16, max, value); }
 
-bool parse_count_field(std::string_view text, u32& value) { return parse_field(text, 10, 0xFFFFFFFFu, value); }
+bool parse_count_field(std::string_view text, u32& value) {
+  if (text.empty()) return false;
+  u64 result = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    result = std::min<u64>(result * 10 + u32(c - '0'), 0xFFFFFFFFu);
+  }
+  value = u32(result);
+  return true;
+}
 
 std::vector<std::string_view> line_fields(std::string_view line) {
   std::vector<std::string_view> fields;

@@ -40,11 +40,11 @@ u32 opcode_count(const std::array<u8, 32>& set) {
 }
 
 // "4k:PAGE:ADDR", "BANK:ADDR" (8 KiB bank) or "ADDR" (the page mapped there now), then a count that
-// counts as 1 when missing or zero.
-void merge_miss_line(std::string_view line) {
+// counts as 1 when missing or zero. Addresses outside PRG ROM and pages past the image are passed over.
+MergedLine merge_miss_line(std::string_view line) {
   if (line.size() > kLineLimit) line = line.substr(0, kLineLimit);
   const std::vector<std::string_view> f = line_fields(line);
-  if (f.empty() || f[0].front() == '#') return;
+  if (f.empty() || f[0].front() == '#') return MergedLine::skipped;
   u32 count = 0;
   if (f.size() < 2 || !parse_count_field(f[1], count) || count == 0) count = 1;
   std::string_view where = f[0];
@@ -53,22 +53,25 @@ void merge_miss_line(std::string_view line) {
   const size_t colon = where.find(':');
   u32 page = 0, address = 0;
   if (colon == std::string_view::npos) {
-    if (four_k || !parse_hex_field(where, 0xFFFF, address) || address < 0x8000) return;
+    if (four_k || !parse_hex_field(where, 0xFFFF, address)) return MergedLine::unreadable;
+    if (address < 0x8000) return MergedLine::skipped;
     page = prg_page_of(u16(address));
   } else {
     u32 bank = 0;
     if (!parse_hex_field(where.substr(0, colon), 0xFFFFFFFu, bank) ||
-        !parse_hex_field(where.substr(colon + 1), 0xFFFF, address) || address < 0x8000)
-      return;
+        !parse_hex_field(where.substr(colon + 1), 0xFFFF, address))
+      return MergedLine::unreadable;
+    if (address < 0x8000) return MergedLine::skipped;
     if (four_k) {
       page = bank;
     } else {
-      if (bank >= misses.pages / 2) return;
+      if (bank >= misses.pages / 2) return MergedLine::skipped;
       page = (bank * 2 + ((address >> 12) & 1)) & (misses.pages - 1);
     }
   }
-  if (page >= misses.pages) return;
+  if (page >= misses.pages) return MergedLine::skipped;
   add_count(misses.rom[rom_index(page, u16(address))], count);
+  return MergedLine::taken;
 }
 
 void append_ram_section(std::string& text) {
@@ -111,19 +114,31 @@ void note_miss(u16 pc, bool rom, bool ram_code) {
   }
 }
 
+bool check_miss_log_file(const char* path) {
+  std::vector<u8> old;
+  return read_existing_log(path, kMissLogHeader, old);
+}
+
 bool write_miss_log(const char* path) {
   u32 started = 0;
   for (const u32 counter : misses.rom) started += counter != 0;
   std::vector<u8> old;
-  if (!read_existing_log(path, old)) return false;
-  for_each_line(old, merge_miss_line);
-  std::string text = "# ROM instruction starts executed by the interpreter: PRG bank, address, count.\n# Written by ";
+  if (!read_existing_log(path, kMissLogHeader, old)) return false;
+  KeptLines kept{path, 0, {}};
+  size_t number = 0;
+  for_each_line(old, [&](std::string_view line) {
+    if (merge_miss_line(line) == MergedLine::unreadable) keep_unread_line(kept, number + 1, line);
+    ++number;
+  });
+  std::string text(kMissLogHeader);
+  text += "# Written by ";
   text += log_program_name();
   text += " --miss-log (merged across runs).\n";
   for (u32 index = 0; index < misses.rom.size(); ++index)
     if (misses.rom[index])
       append_format(text, "4k:%02X:%04X %u\n", index >> 15, (index & 0x7FFF) | 0x8000, misses.rom[index]);
   append_ram_section(text);
+  append_kept_lines(text, kept);
   if (!replace_log(path, text)) return false;
   std::printf("miss-log: %u ROM addresses started an instruction on the interpreter this run -> %s\n", started, path);
   return true;

@@ -191,6 +191,7 @@ int start_disk_image(const Options& options, const std::vector<u8>& bytes) {
     return kExitError;
   }
   if (!open_disk_saves(options, found.path, bytes) || !configure_hle(options, bios)) return kExitError;
+  guard_file("the BIOS", found.path);
   const u32 sides = fds_side_count();
   std::printf("fds: %s, %u side%s, BIOS %s (CRC32 %08X), drive %s\n", options.image_path.c_str(), sides,
               sides == 1 ? "" : "s", found.path.c_str(), bios.crc, fds_current_side() >= 0 ? "loaded" : "empty");

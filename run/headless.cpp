@@ -329,8 +329,13 @@ bool load_start_state(const Options& options, long& t) {
     return false;
   }
   t = state_continue_frame();
+  if (frame_limit_applies(options) && t >= options.frames) {
+    std::fprintf(stderr, "--load-state %s: the state continues at frame %ld, past the last frame of --frames %ld\n",
+                 options.load_state.c_str(), t, options.frames);
+    return false;
+  }
   std::printf("state: loaded %s, continuing at frame %ld\n", options.load_state.c_str(), t);
-  return apply_extra_scanlines(options);
+  return frame_requests_fit(options, t) && apply_extra_scanlines(options);
 }
 
 // The save states scheduled after frame t, in command-line order.
@@ -347,10 +352,15 @@ bool save_scheduled_states(const Options& options, long t) {
   return true;
 }
 
-// The code generator's logs keep tables only in runs that write them.
-void start_generator_logs(const Options& options) {
+// The code generator's logs keep tables only in runs that write them; a file in their place that is
+// not such a log refuses the run before it starts, not after it.
+bool start_generator_logs(const Options& options) {
+  if ((!options.capture_log.empty() && !check_capture_log_file(options.capture_log.c_str())) ||
+      (!options.miss_log.empty() && !check_miss_log_file(options.miss_log.c_str())))
+    return false;
   if (!options.capture_log.empty()) start_capture();
   if (!options.miss_log.empty()) start_miss_log();
+  return true;
 }
 
 // The logs the code generator reads, written once the frame log is closed.
@@ -397,15 +407,15 @@ bool apply_extra_scanlines(const Options& options) {
 
 int run_headless(const Options& options, const SavePaths& saves) {
   HeadlessFiles files;
-  if (!check_run_ahead(options) || !open_files(options, files)) return finish(saves, files, kExitError);
-  RunAhead ahead;
-  ahead.frames = options.run_ahead > 0 ? options.run_ahead : 0;
-  start_generator_logs(options);
   InputSources inputs;
   long t = 0;
-  if (!prepare_input_sources(options, inputs) || !check_disk_commands(options) || !load_start_state(options, t) ||
-      !start_input_at_frame(options, t, inputs))
+  // Everything that can refuse the run does so before the outputs are opened, which truncates them.
+  if (!check_run_ahead(options) || !prepare_input_sources(options, inputs) || !check_disk_commands(options) ||
+      !load_start_state(options, t) || !start_generator_logs(options) || !open_files(options, files))
     return finish(saves, files, kExitError);
+  RunAhead ahead;
+  ahead.frames = options.run_ahead > 0 ? options.run_ahead : 0;
+  if (!start_input_at_frame(options, t, inputs)) return finish(saves, files, kExitError);
   skip_disk_events_before(t);
   FramePacer pacer;
   if (options.realtime) start_pacing(pacer);

@@ -327,6 +327,41 @@ const OptionRule kOptions[] = {
     {"--pause-unfocused", 0, kWindow, set_flag<&Options::pause_unfocused>},
 };
 
+// An option that only qualifies another one would be parsed and then dropped without it.
+struct Qualifier {
+  const char* option;
+  bool given;
+  const char* needed;
+  bool needed_given;
+};
+
+bool qualifiers_have_their_options(const Options& o) {
+  const Options defaults;
+  const Qualifier qualifiers[] = {
+      {"--trace-out", !o.trace_out.empty(), "--trace-frame", o.trace_frame >= 0},
+      {"--trace-frame", o.trace_frame >= 0, "--trace-out", !o.trace_out.empty()},
+      {"--state-out", !o.state_out.empty(), "--state-frame", o.state_frame >= 0},
+      {"--state-frame", o.state_frame >= 0, "--state-out", !o.state_out.empty()},
+      {"--mem-out", !o.mem_out.empty(), "--mem-frame", o.mem_frame >= 0},
+      {"--mem-frame", o.mem_frame >= 0, "--mem-out", !o.mem_out.empty()},
+      {"--shot-every", o.shot_every > 0, "--screenshot", !o.screenshot.empty()},
+      {"--present-every", o.present_every > 0, "--present-out", !o.present_out.empty()},
+      {"--present-out", !o.present_out.empty() && !o.headless, "--present-every in a window run", o.present_every > 0},
+      {"--ring-frames", o.ring_first != defaults.ring_first || o.ring_last != defaults.ring_last, "--ring-out",
+       !o.ring_out.empty()},
+      {"--frame-log-frames",
+       o.frame_log_first != defaults.frame_log_first || o.frame_log_last != defaults.frame_log_last, "--frame-log",
+       !o.frame_log.empty()},
+      {"--frame-log-at", o.frame_log_mesen, "--frame-log", !o.frame_log.empty()},
+  };
+  for (const Qualifier& q : qualifiers) {
+    if (!q.given || q.needed_given) continue;
+    std::fprintf(stderr, "%s needs %s\n", q.option, q.needed);
+    return false;
+  }
+  return true;
+}
+
 const OptionRule* find_option(const char* name) {
   for (const OptionRule& rule : kOptions)
     if (std::strcmp(rule.name, name) == 0) return &rule;
@@ -368,12 +403,30 @@ int parse_command_line(int argc, char** argv, Options& options) {
     std::fprintf(stderr, "%s applies to window runs only\n", window_option);
     return 2;
   }
+  if (!qualifiers_have_their_options(options) || (options.headless && !frame_requests_fit(options, 0))) return 2;
   // Both harnesses would press port 0 in the same frame.
   if (options.acccoin && options.spam_page >= 0) {
     std::fputs("--acccoin and --spam cannot be combined\n", stderr);
     return 2;
   }
   return -1;
+}
+
+bool frame_limit_applies(const Options& options) { return !options.acccoin || options.frames_given; }
+
+bool frame_requests_fit(const Options& options, long first_frame) {
+  std::vector<std::pair<const char*, long>> requests = {{"--trace-frame", options.trace_frame},
+                                                        {"--state-frame", options.state_frame},
+                                                        {"--mem-frame", options.mem_frame}};
+  for (const SaveStateRequest& request : options.save_states) requests.push_back({"--save-state", request.frame});
+  const long last = frame_limit_applies(options) ? options.frames - 1 : kMaxFrameNumber;
+  for (const auto& [option, frame_number] : requests) {
+    if (frame_number < 0 || (frame_number >= first_frame && frame_number <= last)) continue;
+    std::fprintf(stderr, "%s %ld is outside the frames this run plays (%ld..%ld)\n", option, frame_number, first_frame,
+                 last);
+    return false;
+  }
+  return true;
 }
 
 void print_usage(std::FILE* out, const char* program_name) {

@@ -84,6 +84,13 @@ struct Options {
 // usage or version asked for) has been printed.
 int parse_command_line(int argc, char** argv, Options& options);
 
+// Whether the run ends at --frames (an AccuracyCoin run given none ends when the harness is done).
+bool frame_limit_applies(const Options& options);
+
+// False after the message when a frame-numbered request (--trace-frame, --state-frame, --mem-frame,
+// --save-state) falls outside the frames a run starting at `first_frame` plays.
+bool frame_requests_fit(const Options& options, long first_frame);
+
 void print_usage(std::FILE* out, const char* program_name);
 
 }  // namespace tw

@@ -12,7 +12,19 @@ namespace tw {
 bool same_file(const std::string& a, const std::string& b);
 
 // Prints "%s %s is the same file as %s" and returns false when an output of the run names the image,
-// an input, a save file or another output.
+// an input, a save file or another output, or when a numbered output (--screenshot with --shot-every,
+// --present-out with --present-every) would produce one of their names.
 bool outputs_are_distinct(const Options& options);
+
+// The files of this run that nothing written later (a debug-server command, the menu) may replace:
+// the image and the other inputs, the saves, the BIOS, the settings files and the command line's
+// outputs. `role` names the file in refusals.
+void guard_file(const std::string& role, const std::string& path);
+void guard_run_files(const Options& options, const std::string& cartridge_save, const std::string& datach_save);
+void clear_guarded_files();
+
+// Empty when `path` may be written by replacement: it is a regular file or nothing yet, and none of
+// the guarded files. Else the reason, one line.
+std::string output_refusal(const std::string& path);
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
+#include "machine/bus.h"
 #include "machine/machine.h"
 #include "tests/board_test_image.h"
 
@@ -160,6 +161,29 @@ TEST(Mmc1, WorkRamBankFromTheChrRegister) {
     EXPECT_EQ(cart.wram_offset, c.offset);
     cart_write(0x6010, 0x5A);
     EXPECT_EQ(cart.wram[c.offset + 0x10], 0x5A);
+  }
+}
+
+// 512 KiB PRG with 32 KiB of battery RAM, in 8 KiB CHR mode: CHR register bits 2-3 choose the RAM
+// bank in either PRG half (bit 4), and PRG register bit 4 protects every bank.
+TEST(Mmc1, SxromRamBanksInTheUpperPrgHalf) {
+  load_mmc1({.mapper = 1, .prg_16k = 32, .chr_8k = 0, .prg_ram = 0x90, .chr_ram = 0x07, .flags6 = 0x02});
+  power_on(0);
+  hw.cycles = 1000;
+  serial_write(kCtrl, 0x0C);
+  for (u8 bank = 0; bank < 4; ++bank) {
+    serial_write(kChr0, u8(0x10 | bank << 2));
+    tw::write(0x6000, u8(0xA0 + bank));
+  }
+  for (u8 bank = 0; bank < 4; ++bank) {
+    SCOPED_TRACE(int(bank));
+    serial_write(kChr0, u8(0x10 | bank << 2));
+    EXPECT_EQ(test::prg_pages()[4], 124u);
+    EXPECT_EQ(tw::read(0x6000), 0xA0 + bank);
+    serial_write(kPrg, 0x10);
+    tw::write(0x6000, 0x55);
+    serial_write(kPrg, 0x00);
+    EXPECT_EQ(tw::read(0x6000), 0xA0 + bank);
   }
 }
 

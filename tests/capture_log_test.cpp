@@ -130,42 +130,81 @@ TEST_F(CaptureLogTest, RunningTheSameWorkTwiceDoublesEveryCount) {
   for (const auto& [key, count] : once) EXPECT_EQ(twice.at(key), 2 * count) << key;
 }
 
-TEST_F(CaptureLogTest, MergeTakesWellFormedRecordsAndIgnoresTheRest) {
+// Records for addresses the capture does not cover are passed over; lines that are no record are
+// reported by number and kept as they were, after the records.
+TEST_F(CaptureLogTest, MergeTakesWellFormedRecordsAndKeepsUnreadableLines) {
   std::string chunk(2052, '0');
   chunk.replace(0, 2, "E8");
   chunk.replace(2 * 0x3FF, 2, "60");
   const std::string path = temp_path("capture-merge.log");
-  const std::string old = std::string("insn 0300 A901 5\n") +
-                          "insn 0800 EA 1\n"            // not covered
-                          "insn 0301 E 1\n"             // too few digits
-                          "insn 0302 A9010203 1\n"      // too many
-                          "insn 0303 EA\n"              // no count
-                          "insn 0304 EA 99999999999\n"  // count out of range
-                          "volatile 0300 100 1 1\n"     // value out of range
-                          "volatile 0300 05 ABCDEF01 4\n"
-                          "code 0301 00000000 1 0301\n" +
-                          "data " + chunk + "\n" +                                            // chunk not aligned
-                          "code 0400 00000000 9 0400\n" + "data " + chunk.substr(2) + "\n" +  // short data
-                          "code 0400 00000000 3 0400,07FF,0900,zz\n"  // the data line is missing
-                          "insn 0310 EA 2\r\n" +
-                          std::string(1 << 20, 'x') + "\n" + "code 0400 00000000 7 0400,07FF,0900,zz\n" + "data " +
-                          chunk + "\n";
+  struct OldLine {
+    std::string text;
+    bool kept;
+  };
+  const OldLine lines[] = {{"insn 0300 A901 5", false},
+                           {"insn 0800 EA 1", false},  // not covered
+                           {"insn 0301 E 1", true},    // too few digits
+                           {"insn 0302 A9010203 1", true},
+                           {"insn 0303 EA", true},  // no count
+                           {"insn 0304 EA 99999999999", false},
+                           {"volatile 0300 100 1 1", true},  // value out of range
+                           {"volatile 0300 05 ABCDEF01 4", false},
+                           {"code 0301 00000000 1 0301", false},  // not a chunk start: passed over with its data
+                           {"data " + chunk, false},
+                           {"code 0400 00000000 9 0400", true},  // short data
+                           {"data " + chunk.substr(2), true},
+                           {"code 0400 00000000 3 0400,07FF,0900,zz", true},  // the data line is missing
+                           {"insn 0310 EA 2\r", false},
+                           {std::string(1 << 10, 'x'), true},
+                           {"code 0400 00000000 7 0400,07FF,0900,zz", false},
+                           {"data " + chunk, false}};
+  std::string old = kHeader, kept_lines, reports;
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    old += lines[i].text + "\n";
+    if (!lines[i].kept) continue;
+    kept_lines += lines[i].text + "\n";
+    reports += path + " line " + std::to_string(i + 4) +
+               " cannot be read, kept as it is: " + lines[i].text.substr(0, 60) + "\n";
+  }
   write_file(path, std::vector<u8>(old.begin(), old.end()));
-  ASSERT_EQ(write_capture_log(path.c_str()), 2);
-  const std::map<std::string, u64> log = records(read_text_file(path));
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(write_capture_log(path.c_str()), 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), reports);
+  const std::string text = read_text_file(path);
+  const std::string kept_header = "# 8 lines of earlier runs that cannot be read, kept as they were:\n";
+  const size_t kept_at = text.find(kept_header);
+  ASSERT_NE(kept_at, std::string::npos) << text;
+  EXPECT_EQ(text.substr(kept_at + kept_header.size()), kept_lines);
+  const std::map<std::string, u64> log = records(text.substr(0, kept_at));
   std::vector<std::string> keys;
   for (const auto& [key, count] : log) keys.push_back(key + " " + std::to_string(count));
-  ASSERT_EQ(keys.size(), 4u);
+  ASSERT_EQ(keys.size(), 5u);
   EXPECT_EQ(keys[0].rfind("code 0400 ", 0), 0u);
   EXPECT_EQ(keys[0].substr(18, 16), " 0400,07FF data ");
   EXPECT_EQ(keys[0].substr(keys[0].size() - 2), " 7");
   EXPECT_EQ(keys[1], "insn 0300 A901 5");
-  EXPECT_EQ(keys[2], "insn 0310 EA 2");
-  EXPECT_EQ(keys[3], "volatile 0300 05 ABCDEF01 4");
+  EXPECT_EQ(keys[2], "insn 0304 EA 4294967295");
+  EXPECT_EQ(keys[3], "insn 0310 EA 2");
+  EXPECT_EQ(keys[4], "volatile 0300 05 ABCDEF01 4");
+}
+
+// A file in the log's place that is not a capture log is left whole: the run must not destroy it.
+TEST_F(CaptureLogTest, AFileThatIsNotALogIsNeverReplaced) {
+  const std::string path = temp_path("README");
+  const std::string text = "# A project\nRead me first.\n";
+  write_file(path, std::vector<u8>(text.begin(), text.end()));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(check_capture_log_file(path.c_str()));
+  EXPECT_EQ(write_capture_log(path.c_str()), -1);
+  const std::string message = path +
+                              " is not this log (it does not begin with \"# RAM code that ran on the interpreter with "
+                              "no compiled view (cycle backend).\"); it is left as it is\n";
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), message + message);
+  EXPECT_EQ(read_text_file(path), text);
 }
 
 TEST_F(CaptureLogTest, VariantsAndSnapshotsBeyondTheirLimitsAreCountedAsDropped) {
-  std::string old;
+  std::string old = kHeader;
   char line[64];
   for (u32 i = 0; i <= 32768; ++i) {
     std::snprintf(line, sizeof line, "insn 0300 AD%04X 1\n", i);

@@ -101,7 +101,8 @@ TEST(CommandLineFiles, OutputsThatNameAnInputOrEachOtherAreRefused) {
   } cases[] = {
       {{"--hash-out", image()}, "--hash-out " + image() + " is the same file as the image\n"},
       {{"--wav-out", relative_image}, "--wav-out " + relative_image + " is the same file as the image\n"},
-      {{"--input", script, "--state-out", script}, "--state-out " + script + " is the same file as --input\n"},
+      {{"--input", script, "--state-frame", "0", "--state-out", script},
+       "--state-out " + script + " is the same file as --input\n"},
       {{"--hash-out", hash, "--ring-out", hash}, "--ring-out " + hash + " is the same file as --hash-out\n"},
       {{"--save-file", hash, "--screenshot", hash}, "--screenshot " + hash + " is the same file as --save-file\n"},
   };
@@ -122,6 +123,46 @@ TEST(CommandLineFiles, OutputsThatNameAnInputOrEachOtherAreRefused) {
   EXPECT_EQ(read_text_file(image()), std::string(image_bytes.begin(), image_bytes.end()));
   // Devices may take several outputs.
   EXPECT_EQ(run_cli({image(), "--frames", "1", "--hash-out", "/dev/null", "--wav-out", "/dev/null"}).code, 0);
+}
+
+// A numbered output writes a file a frame; every name it can make is checked before the first frame.
+TEST(CommandLineFiles, NumberedOutputsThatWouldNameAnotherFileAreRefused) {
+  const std::string folder = temp_path("numbered");
+  std::filesystem::create_directory(folder);
+  const std::string numbered_image = folder + "/g_00001.nes";
+  const std::vector<u8> image_bytes = make_ines_image(0, 1, 1);
+  write_file(numbered_image, image_bytes);
+  const std::string shot = folder + "/shot.png";
+  const std::string shot_hash = folder + "/shot_00001.png";
+  const std::string picture = folder + "/p_00011.png";
+  write_file(picture, {1, 2, 3});
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--screenshot", folder + "/g.nes", "--shot-every", "1"},
+       "--screenshot " + folder + "/g.nes with its frame numbers names the same file as the image\n"},
+      {{"--present-out", folder + "/p", "--present-every", "1", "--hash-out", picture},
+       "--present-out " + folder + "/p with its frame numbers names the same file as --hash-out\n"},
+      {{"--hash-out", shot_hash, "--screenshot", shot, "--shot-every", "1"},
+       "--screenshot " + shot + " with its frame numbers names the same file as --hash-out\n"},
+      {{"--screenshot", shot, "--shot-every", "1", "--present-out", folder + "/shot", "--present-every", "1"},
+       "--present-out " + folder + "/shot with its frame numbers names the same file as --screenshot\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {numbered_image, "--frames", "2"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult result = run_cli(args);
+    EXPECT_EQ(result.code, 2) << c.args[0];
+    EXPECT_EQ(result.err, c.message);
+  }
+  EXPECT_EQ(read_text_file(numbered_image), std::string(image_bytes.begin(), image_bytes.end()));
+  EXPECT_EQ(read_text_file(picture), std::string("\x01\x02\x03"));
+  EXPECT_FALSE(std::filesystem::exists(shot_hash));
+  // Names that only look alike are other files.
+  const CliResult apart = run_cli({numbered_image, "--frames", "2", "--screenshot", shot, "--shot-every", "1",
+                                   "--hash-out", folder + "/shot_0001.png"});
+  EXPECT_EQ(apart.code, 0) << apart.err;
 }
 
 // Two names of one file that does not exist yet, through a linked folder, are one output.

@@ -66,6 +66,28 @@ TEST(CommandLine, RejectedValuesPrintTheirMessageAndExitTwo) {
        "barcode requires Datach, 8/12/13 digits with valid checksum, and a positive module duration\n"},
       {{"--frames", "0", "--save-file", nrom_image()}, "save files must be different from the ROM image\n"},
       {{"--frames", "0", "--acccoin", "--spam", "1", "2"}, "--acccoin and --spam cannot be combined\n"},
+      // An option that only qualifies another one is refused alone, never dropped.
+      {{"--trace-out", "t.txt"}, "--trace-out needs --trace-frame\n"},
+      {{"--trace-frame", "3"}, "--trace-frame needs --trace-out\n"},
+      {{"--state-out", "s.txt"}, "--state-out needs --state-frame\n"},
+      {{"--state-frame", "3"}, "--state-frame needs --state-out\n"},
+      {{"--mem-out", "m.txt"}, "--mem-out needs --mem-frame\n"},
+      {{"--mem-frame", "3"}, "--mem-frame needs --mem-out\n"},
+      {{"--frames", "2", "--shot-every", "1"}, "--shot-every needs --screenshot\n"},
+      {{"--frames", "2", "--present-every", "1"}, "--present-every needs --present-out\n"},
+      {{"--ring-frames", "1:2"}, "--ring-frames needs --ring-out\n"},
+      {{"--frame-log-frames", "1:2"}, "--frame-log-frames needs --frame-log\n"},
+      {{"--frame-log-at", "mesen"}, "--frame-log-at needs --frame-log\n"},
+      {{"--hidden", "--present-out", "p.png"}, "--present-out needs --present-every in a window run\n"},
+      // A frame-numbered request the run never reaches.
+      {{"--frames", "20", "--state-frame", "20", "--state-out", "s.txt"},
+       "--state-frame 20 is outside the frames this run plays (0..19)\n"},
+      {{"--trace-frame", "600", "--trace-out", "t.txt"},
+       "--trace-frame 600 is outside the frames this run plays (0..599)\n"},
+      {{"--frames", "5", "--mem-frame", "9", "--mem-out", "m.txt"},
+       "--mem-frame 9 is outside the frames this run plays (0..4)\n"},
+      {{"--frames", "20", "--save-state", "30:s.state"},
+       "--save-state 30 is outside the frames this run plays (0..19)\n"},
   };
   for (const RejectCase& c : cases) {
     std::vector<std::string> args = {nrom_image()};
@@ -227,11 +249,14 @@ TEST(CommandLine, NumberedScreenshotsAndTheFinalOne) {
 }
 
 TEST(CommandLine, OutputFilesThatCannotBeOpenedEndTheRun) {
-  for (const char* option : {"--hash-out", "--trace-out"}) {
-    const CliResult result =
-        run_cli({nrom_image(), "--frames", "1", "--trace-frame", "0", option, "/nonexistent/x.txt"});
-    EXPECT_EQ(result.code, 2) << option;
-    EXPECT_EQ(result.err, "cannot write /nonexistent/x.txt\n") << option;
+  const std::vector<std::vector<std::string>> cases = {{"--hash-out", "/nonexistent/x.txt"},
+                                                       {"--trace-frame", "0", "--trace-out", "/nonexistent/x.txt"}};
+  for (const std::vector<std::string>& options : cases) {
+    std::vector<std::string> args = {nrom_image(), "--frames", "1"};
+    args.insert(args.end(), options.begin(), options.end());
+    const CliResult result = run_cli(args);
+    EXPECT_EQ(result.code, 2) << options[0];
+    EXPECT_EQ(result.err, "cannot write /nonexistent/x.txt\n") << options[0];
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -48,7 +49,9 @@ TEST(CodeLogs, RunningTheSameCommandTwiceDoublesEveryCount) {
   const std::string miss = temp_path("fixture-miss.log");
   const std::string capture = temp_path("fixture-capture.log");
   const std::string views = temp_path("fixture-views.txt");
-  const std::string seed = "4k:08:8000 5\n";  // page 8 lies past the 32 KiB image
+  // Page 8 lies past the 32 KiB image.
+  const std::string seed =
+      "# ROM instruction starts executed by the interpreter: PRG bank, address, count.\n4k:08:8000 5\n";
   write_file(miss, std::vector<u8>(seed.begin(), seed.end()));
   const std::vector<std::string> args = {kFixture, "--frames",        "20", "--miss-log", miss, "--capture-log",
                                          capture,  "--ram-view-list", views};
@@ -97,6 +100,29 @@ TEST(CodeLogs, ALogThatCannotBeReadOrWrittenFailsTheRun) {
     const CliResult result = run_cli({kFixture, "--frames", "2", c.option, c.path});
     EXPECT_EQ(result.code, 2) << c.option;
     EXPECT_EQ(result.err, c.message) << c.option;
+  }
+}
+
+// A file in a log's place that is not that log refuses the run before its first frame, and stays whole.
+TEST(CodeLogs, AFileThatIsNotTheLogRefusesTheRun) {
+  const std::string readme = temp_path("README");
+  const std::string hash = temp_path("not-a-log.hash");
+  const std::string text = "# A project\n4k:00:8000 1\n";
+  struct Case {
+    std::string option, first_line;
+  };
+  const Case cases[] = {
+      {"--miss-log", "# ROM instruction starts executed by the interpreter: PRG bank, address, count."},
+      {"--capture-log", "# RAM code that ran on the interpreter with no compiled view (cycle backend)."}};
+  for (const Case& c : cases) {
+    write_file(readme, std::vector<u8>(text.begin(), text.end()));
+    const CliResult result = run_cli({kFixture, "--frames", "2", "--hash-out", hash, c.option, readme});
+    EXPECT_EQ(result.code, 2) << c.option;
+    EXPECT_EQ(result.err,
+              readme + " is not this log (it does not begin with \"" + c.first_line + "\"); it is left as it is\n");
+    EXPECT_EQ(result.out.find("frames="), std::string::npos) << c.option;
+    EXPECT_EQ(read_text_file(readme), text);
+    EXPECT_FALSE(std::filesystem::exists(hash)) << c.option;
   }
 }
 

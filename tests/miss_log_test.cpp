@@ -61,27 +61,36 @@ TEST_F(MissLogTest, CountsRomStartsByPageAndRamStartsByOpcodes) {
 
 TEST_F(MissLogTest, MergeAcceptsPagesBanksAndAddressesWithinTheImage) {
   const std::string path = temp_path("miss-merge.log");
-  const std::string old =
-      "# 8000 9\n"  // a comment
-      "4k:01:9000 5\n"
-      "4k:01:9000 2\n"
-      "4k:08:8000 7\n"  // page 8: past the 32 KiB image
-      "2:A000 3\n"      // 8 KiB bank 2 at $A000: page 4
-      "3:B000\n"        // bank 3, upper half: page 7; no count counts 1
-      "4:8000 1\n"      // bank 4: past the image
-      "C123 0\n"        // the page mapped at $C123 now; a zero count counts 1
-      "7FFF 3\n"        // not ROM
-      "4k:00:8000 4294967295\n"
-      "hello 2\n";
+  const std::string old = std::string(kHeader) +
+                          "# 8000 9\n"  // a comment
+                          "4k:01:9000 5\n"
+                          "4k:01:9000 2\n"
+                          "4k:08:8000 7\n"  // page 8: past the 32 KiB image
+                          "2:A000 3\n"      // 8 KiB bank 2 at $A000: page 4
+                          "3:B000\n"        // bank 3, upper half: page 7; no count counts 1
+                          "4:8000 1\n"      // bank 4: past the image
+                          "C123 0\n"        // the page mapped at $C123 now; a zero count counts 1
+                          "7FFF 3\n"        // not ROM
+                          "4k:00:8000 4294967295\n"
+                          "4k:02:8000 99999999999\n"  // saturates
+                          "hello 2\n"                 // not a record: kept as it was
+                          "4k:zz:8000 1\n";
   write_file(path, std::vector<u8>(old.begin(), old.end()));
   note_miss(0x8000, true, false);  // saturates with the merged count
   std::string summary;
+  testing::internal::CaptureStderr();
   EXPECT_EQ(write_log(path, summary), std::string(kHeader) +
                                           "4k:00:8000 4294967295\n"
                                           "4k:01:9000 7\n"
+                                          "4k:02:8000 4294967295\n"
                                           "4k:04:A000 3\n"
                                           "4k:04:C123 1\n"
-                                          "4k:07:B000 1\n");
+                                          "4k:07:B000 1\n"
+                                          "# 2 lines of earlier runs that cannot be read, kept as they were:\n"
+                                          "hello 2\n"
+                                          "4k:zz:8000 1\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), path + " line 14 cannot be read, kept as it is: hello 2\n" + path +
+                                                        " line 15 cannot be read, kept as it is: 4k:zz:8000 1\n");
   EXPECT_EQ(summary, "miss-log: 1 ROM addresses started an instruction on the interpreter this run -> " + path + "\n");
 }
 

@@ -143,6 +143,28 @@ TEST(SaveStateCli, ARunContinuesAtTheFrameOfItsState) {
   ASSERT_EQ(lines.size(), 60u);
   EXPECT_EQ(lines.front().rfind("120 ", 0), 0u);
   EXPECT_EQ(lines.back().rfind("179 ", 0), 0u);
+
+  // A run whose state starts past its last frame, or past a frame it was asked to act on, would play
+  // nothing of what was asked: refused before any output is opened.
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refused[] = {
+      {{"--frames", "100"},
+       "--load-state " + state + ": the state continues at frame 120, past the last frame of --frames 100\n"},
+      {{"--frames", "180", "--state-frame", "30", "--state-out", temp_path("early.txt")},
+       "--state-frame 30 is outside the frames this run plays (120..179)\n"},
+  };
+  for (const auto& c : refused) {
+    std::filesystem::remove(hashes);
+    std::vector<std::string> args = {testrom("demos/spritecans.nes"), "--load-state", state, "--hash-out", hashes};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliResult late = run_cli(args);
+    EXPECT_EQ(late.code, 2);
+    EXPECT_EQ(late.err, c.message);
+    EXPECT_EQ(late.out.find("mode="), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(hashes));
+  }
 }
 
 }  // namespace

@@ -230,13 +230,26 @@ class DemoWindow(unittest.TestCase):
             ("screenshot", {}, "screenshot: path"),
             ("screenshot", {"layer": "both", "path": "x.png"},
              "screenshot: layer is picture (the game alone) or ui (what the window presents)"),
-            ("screenshot", {"path": "/dev/null"}, "cannot write the file"),
+            ("screenshot", {"path": "/dev/null"}, "/dev/null is not a regular file"),
             ("ring_dump", {}, "ring_dump: path [first, last]"),
             ("menu", {"nav": "sideways"}, "menu: nav is toggle, back, up, down, left, right or accept"),
         ]:
             reply = self.c.ask(cmd, **args)
             self.assertFalse(reply["ok"], (cmd, args))
             self.assertEqual(reply["err"], err, (cmd, args))
+        # What a client writes never replaces a file the run reads, keeps or writes otherwise.
+        with open(self.image, "rb") as image:
+            image_bytes = image.read()
+        for cmd, args, role in [("screenshot", {"path": self.image}, "the image"),
+                                ("screenshot", {"layer": "ui", "path": self.image}, "the image"),
+                                ("ring_dump", {"path": self.image}, "the image"),
+                                ("write_input", {"path": self.image}, "the image"),
+                                ("save_state", {"path": self.window.config}, "the settings file")]:
+            reply = self.c.ask(cmd, **args)
+            self.assertFalse(reply["ok"], (cmd, args))
+            self.assertEqual(reply["err"], "%s is the same file as %s" % (args["path"], role), (cmd, args))
+        with open(self.image, "rb") as image:
+            self.assertEqual(image.read(), image_bytes)
         self.assertEqual(self.c.ram(0x8000, 4).hex().upper(), "78D8A240")
         self.c.sock.sendall(b'{"id":9,"cmd":"read_ram","addr":"0x8000","len":"4"}\n')  # quoted numbers
         self.assertEqual(self.c.line()["hex"], "78D8A240")

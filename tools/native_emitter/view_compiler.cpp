@@ -45,7 +45,7 @@ std::vector<u16> parse_pcs(std::string_view list) {
 
 bool read_capture(const std::string& path, CaptureRecords& records, std::string& error) {
   std::vector<u8> bytes;
-  if (!read_existing_log(path.c_str(), bytes) || bytes.empty()) {
+  if (!read_existing_log(path.c_str(), kCaptureLogHeader, bytes) || bytes.empty()) {
     error = "cannot read " + path;
     return false;
   }

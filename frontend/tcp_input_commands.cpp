@@ -22,14 +22,17 @@ namespace tw {
 namespace {
 
 constexpr long long kDefaultHoldPasses = 3;
+constexpr const char* kBadFrames = "frames: a whole number in 1..36000";
+static_assert(kMaxHoldPasses == 36000);
 
 const char* truth(bool value) { return value ? "true" : "false"; }
 
-// "frames": 3 when absent; 0 or less counts as 1, more than 36000 as 36000. False when unreadable.
+// "frames": 3 when absent; false when unreadable or outside 1..36000.
 bool hold_passes(std::string_view line, int& passes) {
   long long frames = kDefaultHoldPasses;
   if (request_has(line, "frames") && !request_number(line, "frames", frames)) return false;
-  passes = int(std::clamp<long long>(frames, 1, kMaxHoldPasses));
+  if (frames < 1 || frames > kMaxHoldPasses) return false;
+  passes = int(frames);
   return true;
 }
 
@@ -77,8 +80,9 @@ void tcp_key(int id, std::string_view line) {
   std::string name;
   i32 scancode = 0;
   int passes = 0;
+  if (!hold_passes(line, passes)) return tcp_fail(id, kBadFrames);
   if (!request_string(line, "name", 63, name) || !key_code_from_name(name.c_str(), scancode) || scancode == 0 ||
-      !hold_passes(line, passes) || !hold_key(scancode, passes))
+      !hold_key(scancode, passes))
     return tcp_fail(id, "key: name must be an SDL key name (\"D\", \"Return\", \"Escape\", \"F1\")");
   tcp_reply(id, "");
 }
@@ -89,8 +93,8 @@ void tcp_pad(int id, std::string_view line) {
     return tcp_fail(id, "pad: buttons is SDL controller button names joined by + (\"leftshoulder\", \"a+start\")");
   i32 code = 0;
   int passes = 0;
-  if (!pad_code_from_name(names.c_str(), code) || decode_pad_code(code).kind != PadInputKind::buttons ||
-      !hold_passes(line, passes))
+  if (!hold_passes(line, passes)) return tcp_fail(id, kBadFrames);
+  if (!pad_code_from_name(names.c_str(), code) || decode_pad_code(code).kind != PadInputKind::buttons)
     return tcp_fail(id, "pad: unknown button names");
   if (!virtual_controller_attached()) {
     if (!attach_virtual_controller(0)) return tcp_fail(id, "pad: no virtual controller");
@@ -114,7 +118,8 @@ void tcp_action(int id, std::string_view line) {
     if (name == shortcut_name(s)) action = kPlayers * kPadButtons + s;
   for (int b = 0; b < kPadButtons && action < 0; ++b)
     if (name == pad_button_name(b) && (player == 1 || player == 2)) action = int(player - 1) * kPadButtons + b;
-  if (action < 0 || !player_read || !hold_passes(line, passes) || !hold_action(action, passes))
+  if (!hold_passes(line, passes)) return tcp_fail(id, kBadFrames);
+  if (action < 0 || !player_read || !hold_action(action, passes))
     return tcp_fail(id,
                     "action: a shortcut (disk, menu, fast_forward, screenshot, fullscreen) or a button (a ... right)");
   tcp_reply(id, "");

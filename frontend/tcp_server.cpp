@@ -122,6 +122,11 @@ void run_line(std::string& line, bool too_long) {
     tcp_fail(id, "request line too long (more than 8191 characters)");
     return;
   }
+  const std::string error = request_error(line);
+  if (!error.empty()) {
+    tcp_fail(id, error);
+    return;
+  }
   const TcpCommand* command = find_command(request_command(line));
   if (command)
     command->handler(id, line);

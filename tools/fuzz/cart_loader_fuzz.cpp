@@ -3,21 +3,24 @@
 // loading, then a program of register writes, CPU reads, PPU fetches and CPU cycles against the
 // loaded board, a save-state round trip, and sweeps over every window.
 //
-// Input layout: a .nes file alone (the seeds: it loads as it is and runs no program), or a 16-bit
+// Input layout: a .nes file alone (it loads as it is and runs no program), or a 16-bit
 // little-endian length n, n control bytes, then the image. Control bytes: a flags byte (bit 0:
 // the next 28 bytes are a database row whose CRC is replaced by the image body's; bit 1: the next
 // 64 bytes replace the bank windows of a save-state image before it is loaded back), then
 // operations of four bytes until the control bytes run out. The custom mutator keeps the split:
 // half of the mutations change the control bytes, half the image, so the program is not starved
-// by mutations that land somewhere in a large ROM.
+// by mutations that land somewhere in a large ROM. board_seed_writer writes one seed of the second
+// form per board of the table.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "base/hashes.h"
 #include "cart/board_table.h"
+#include "cart/boards/datach_barcode.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
@@ -96,9 +99,22 @@ unsigned sweep_save_regions() {
   return sum;
 }
 
+// A barcode with a valid check digit, its first twelve digits from `seed`, swiped past the Datach
+// reader (a refusal on other boards).
+void swipe_barcode(u32 seed, u8 cycles_per_module) {
+  char digits[14];
+  std::snprintf(digits, 13, "%012u", seed);
+  int sum = 0;
+  for (int i = 0; i < 12; ++i) sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
+  digits[12] = char('0' + (10 - sum % 10) % 10);
+  digits[13] = '\0';
+  datach_swipe(digits, 1u + cycles_per_module);
+}
+
 // One operation: a byte with the kind (bits 0-2) and the CPU cycles since the last access (bits
 // 3-4, plus one, so the MMC1 sees back-to-back writes too), a 16-bit address and a value. The bus
 // engine's contract holds: writes below $4020 reach only MMC5, PPU addresses stay below $4000.
+// Kind 1 swipes a barcode made of the address and value.
 unsigned run_operation(Control& control) {
   const u8 op = control.byte();
   const u16 address = control.word();
@@ -107,9 +123,9 @@ unsigned run_operation(Control& control) {
   unsigned sum = 0;
   switch (op & 7) {
     case 0:
-    case 1:
       if (address >= 0x4020 || board_has(kHearsLowRegisters)) cart_write(address, value);
       break;
+    case 1: swipe_barcode(u32(address) << 8 | value, value); break;
     case 2: {
       u8 read = value;
       if (address >= 0x8000) {

@@ -1,8 +1,9 @@
 // libFuzzer target for the save-state loader and the battery-save loader.
 //
 // A state that fails the header or the identity checks teaches nothing past them, so every input
-// starts from a valid state of a running machine and damages it: byte 0 picks the machine (board,
-// region, Zapper), byte 1 the loader, bytes 2-4 a length to cut the state to (0: keep it whole),
+// starts from a valid state of a running machine and damages it: byte 0 and bits 1-7 of byte 1 pick
+// the machine (a board of every row of the board table, region, Zapper), bit 0 of byte 1 the
+// loader, bytes 2-4 a length to cut the state to (0: keep it whole),
 // then records of five bytes: a section, a 24-bit offset into it and a byte XORed there. Offsets are
 // taken within the section, so the small records get as much attention as the 128 KiB of work RAM;
 // the section number one past the last stands for the whole state, headers included. A state the
@@ -10,32 +11,26 @@
 // memory shows up as an address error. For the battery loader the bytes after byte 1 are the file.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "cart/board_table.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "machine/machine.h"
 #include "persist/battery_save.h"
 #include "persist/cyc_state.h"
 #include "run/frame_loop.h"
+#include "tools/fuzz/board_image.h"
 
 namespace {
 
 using namespace tw;
 
-struct MachineKind {
-  u8 mapper;
-  u8 chr_8k;  // 0: CHR RAM
-  u8 flags6;  // battery bit
-};
-
-// NROM, MMC1 with CHR RAM and battery RAM, UxROM, MMC3, MMC5 and MMC2: the boards with built code.
-constexpr MachineKind kMachines[] = {{0, 1, 0}, {1, 0, 0x02}, {2, 0, 0}, {4, 2, 0x02}, {5, 2, 0x02}, {9, 2, 0}};
-constexpr size_t kMachineCount = sizeof kMachines / sizeof kMachines[0];
 constexpr u64 kCyclesAfterLoad = 8000;
 
 // Rendering, NMI, all sound channels with the DMC, OAM DMA from $0200 at every NMI, and a counter
@@ -43,21 +38,30 @@ constexpr u64 kCyclesAfterLoad = 8000;
 const u8 kBusyCode[] = {0xA9, 0x80, 0x8D, 0x00, 0x20, 0xA9, 0x1E, 0x8D, 0x01, 0x20, 0xA9, 0x02, 0x8D, 0x14, 0x40,
                         0xA9, 0x1F, 0x8D, 0x15, 0x40, 0xE6, 0x10, 0xA5, 0x10, 0x8D, 0x00, 0x02, 0x4C, 0x14, 0xE0};
 
-std::vector<u8> image_of(const MachineKind& kind) {
-  constexpr size_t kPrgSize = 4 * 16384;
-  std::vector<u8> image = {
-      'N', 'E', 'S', 0x1A, 4, kind.chr_8k, u8((kind.mapper & 0x0F) << 4 | kind.flags6), u8(kind.mapper & 0xF0), 0, 0, 0,
-      0,   0,   0,   0,    0};
-  std::vector<u8> prg(kPrgSize, 0xEA);
-  const size_t code = kPrgSize - 8192;
-  std::copy(std::begin(kBusyCode), std::end(kBusyCode), prg.begin() + long(code));
-  for (size_t vector = kPrgSize - 6; vector < kPrgSize; vector += 2) {
-    prg[vector] = 0x00;
-    prg[vector + 1] = 0xE0;
+// An 8 KiB PRG bank of the busy code at $E000 and its vectors; the image repeats it in every bank.
+std::vector<u8> busy_bank() {
+  std::vector<u8> bank(8192, 0xEA);
+  std::copy(std::begin(kBusyCode), std::end(kBusyCode), bank.begin());
+  for (size_t vector = bank.size() - 6; vector < bank.size(); vector += 2) {
+    bank[vector] = 0x00;
+    bank[vector + 1] = 0xE0;
   }
-  image.insert(image.end(), prg.begin(), prg.end());
-  for (size_t i = 0; i < size_t(kind.chr_8k) * 8192; ++i) image.push_back(u8(i * 13));
-  return image;
+  return bank;
+}
+
+// The cartridge image of every row of the board table that loads as a cartridge (the disk system's
+// RAM adapter is disk_image_fuzz's).
+const std::vector<std::vector<u8>>& board_images() {
+  static const std::vector<std::vector<u8>> images = [] {
+    const std::vector<u8> bank = busy_bank();
+    std::vector<std::vector<u8>> found;
+    for (const BoardEntry& row : board_table()) {
+      std::vector<u8> image = fuzz::loadable_board_image(row.mapper, std::span<const u8, 8192>(bank));
+      if (row.family && !image.empty()) found.push_back(std::move(image));
+    }
+    return found;
+  }();
+  return images;
 }
 
 struct Span {
@@ -83,16 +87,15 @@ struct Machine {
   std::vector<u8> state;
   std::vector<Span> spans;
 };
-Machine machines[kMachineCount * 4];
 int loaded_machine = -1;
 
-const Machine& start_machine(u8 choice) {
-  const int index = int(choice % (kMachineCount * 4));
-  const MachineKind& kind = kMachines[size_t(index) / 4];
+const Machine& start_machine(unsigned choice) {
+  static std::vector<Machine> machines(board_images().size() * 4);
+  const int index = int(choice % machines.size());
   const bool pal = index & 1;
   const bool with_zapper = index & 2;
-  Machine& machine = machines[index];
-  if (machine.image.empty()) machine.image = image_of(kind);
+  Machine& machine = machines[size_t(index)];
+  if (machine.image.empty()) machine.image = board_images()[size_t(index) / 4];
   if (loaded_machine != index) {
     if (!load_cartridge(machine.image.data(), machine.image.size())) __builtin_trap();
     set_region(pal ? kPal : kNtsc);
@@ -114,7 +117,7 @@ const Machine& start_machine(u8 choice) {
 
 size_t u24(const u8* p) { return size_t(p[0]) | size_t(p[1]) << 8 | size_t(p[2]) << 16; }
 
-void fuzz_state(u8 choice, const u8* data, size_t size) {
+void fuzz_state(unsigned choice, const u8* data, size_t size) {
   const Machine& machine = start_machine(choice);
   std::vector<u8> state = machine.state;
   const size_t cut = size >= 3 ? u24(data) : 0;
@@ -129,7 +132,7 @@ void fuzz_state(u8 choice, const u8* data, size_t size) {
   while (hw.cycles < until) step();
 }
 
-void fuzz_battery_save(u8 choice, const u8* data, size_t size) {
+void fuzz_battery_save(unsigned choice, const u8* data, size_t size) {
   static const std::string path = "/tmp/state_loader_fuzz-" + std::to_string(::getpid()) + ".sav";
   start_machine(choice);
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -148,9 +151,10 @@ void fuzz_battery_save(u8 choice, const u8* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
+  const unsigned machine = data[0] | unsigned(data[1] >> 1) << 8;
   if (data[1] & 1)
-    fuzz_battery_save(data[0], data + 2, size - 2);
+    fuzz_battery_save(machine, data + 2, size - 2);
   else
-    fuzz_state(data[0], data + 2, size - 2);
+    fuzz_state(machine, data + 2, size - 2);
   return 0;
 }

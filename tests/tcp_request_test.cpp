@@ -91,7 +91,9 @@ TEST(TcpRequest, ValuesAreReadWhole) {
   for (const Case& c : numbers) {
     long long value = 0;
     EXPECT_EQ(request_number(c.line, c.key, value), c.readable) << c.line;
-    if (c.readable) EXPECT_EQ(value, c.value) << c.line;
+    if (c.readable) {
+      EXPECT_EQ(value, c.value) << c.line;
+    }
   }
   bool flag = false;
   for (const char* line : {"{\"on\":10}", "{\"on\":\"true\"}", "{\"on\":truex}", "{\"on\":null}"})

@@ -116,6 +116,17 @@ int check_barcode(const Options& options) {
   return -1;
 }
 
+// iNES 1.0 has no submapper, so the MMC3 revision of such an image comes from the command line; an
+// NES 2.0 header names it itself (submapper 4: the MMC3A).
+int apply_mmc3_revision(const Options& options) {
+  constexpr u8 kMmc3aSubmapper = 4;
+  if (options.mmc3_revision < 0) return -1;
+  if (cart.is_disk || cart.board != 4) return refuse("--mmc3-revision needs an MMC3 cartridge (board 4)\n");
+  if (cart.header.nes2) return refuse("--mmc3-revision: an NES 2.0 image names its revision by submapper (4: A)\n");
+  if (options.mmc3_revision == 0) cart.header.submapper = kMmc3aSubmapper;
+  return -1;
+}
+
 int choose_region(const Options& options) {
   const int chosen = options.region >= 0 ? options.region : kNtsc;
   if (!set_region(chosen)) return refuse("PAL timing is not supported for FDS\n");
@@ -173,6 +184,7 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   if (!outputs_are_distinct(options)) return kExitError;
   if ((code = load_image(options)) >= 0) return code;
   if ((code = check_image_against_build(options)) >= 0) return code;
+  if ((code = apply_mmc3_revision(options)) >= 0) return code;
   if ((code = choose_and_load_saves(options, saves)) >= 0) return code;
   guard_run_files(options, saves.cartridge, saves.datach);
   if (cart.is_disk) guard_file("the disk save", disk_save_counters().path);

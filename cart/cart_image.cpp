@@ -298,6 +298,7 @@ bool board_configuration_supported(const CartridgeHeader& h) {
              h.chr_nvram_size == 0 && m.prg <= 512 * KiB;
     case 78: return (sub == 0 || sub == 1 || sub == 3) && !h.four_screen;
     case 96: return sub == 0 && m.chr_rom == 0 && h.chr_ram_size == 32 * KiB && m.prg <= 128 * KiB;
+    case 4: return sub == 0 || sub == 4;  // 4: the MMC3A's IRQ
     case 118: return sub == 0 && !h.four_screen;
     case 119:
       return sub == 0 && !h.four_screen && in_range(m.chr_rom, 1, 64 * KiB) && h.chr_ram_size == 8 * KiB &&

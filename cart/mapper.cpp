@@ -119,14 +119,23 @@ bool mmc3_trace_enabled() {
 
 void raise_irq() { cart.regs.irq_out = 1; }
 
+// The MMC3A (board 4, submapper 4) asserts only when the counter reaches 0 by counting down or by a
+// reload that a $C001 write asked for: an automatic reload of a counter at 0 that loads 0 stays
+// quiet, so a latch of 0 gives one IRQ per $C001 write instead of one every scanline.
+namespace {
+bool automatic_reload_to_zero_asserts() { return !(cart.board == 4 && cart.header.submapper == 4); }
+}  // namespace
+
 void clock_a12_counter(u16 ppu_address, void (*counter_hit)()) {
   auto& r = cart.regs;
+  const bool automatic_reload = r.irq_counter == 0 && !r.irq_reload;
   if (r.irq_counter == 0 || r.irq_reload)
     r.irq_counter = r.irq_latch;
   else
     --r.irq_counter;
   r.irq_reload = 0;
-  if (r.irq_counter == 0 && r.irq_enable) counter_hit();
+  const bool asserts = !automatic_reload || automatic_reload_to_zero_asserts();
+  if (r.irq_counter == 0 && r.irq_enable && asserts) counter_hit();
   if (board_has(kMmc3A12Counter) && mmc3_trace_enabled())
     std::fprintf(stderr, "MMC3 clk tc=%u sl=%u dot=%u ctr=%02X out=%u vbus=%04X\n", frame.frames,
                  unsigned(ppu_scanline()), unsigned(ppu_dot()), r.irq_counter, r.irq_out, ppu_address);

@@ -227,6 +227,13 @@ const OptionRule kOptions[] = {
        o.region = value;
        return true;
      }},
+    {"--mmc3-revision", 1, kEither,
+     [](Options& o, const char*, char** v) {
+       int revision = 0;
+       if (!word_choice(v[0], {"a", "c"}, revision)) return fail("--mmc3-revision: a or c\n");
+       o.mmc3_revision = revision;
+       return true;
+     }},
     {"--extra-scanlines", 1, kEither,
      [](Options& o, const char*, char** v) {
        long lines = 0;
@@ -449,6 +456,7 @@ void print_usage(std::FILE* out, const char* program_name) {
                "            [--fds-hle auto-swap,fast-load|all|off] [--realtime]\n"
                "       [--save-state F:FILE] [--load-state FILE] [--mods-root DIR]\n"
                "       [--region ntsc|pal] (game default, or NES 2.0 header)\n"
+               "       [--mmc3-revision a|c] the MMC3's IRQ revision of an iNES 1.0 image (default c)\n"
                "       [--extra-scanlines N] MMC1/MMC3 CPU budget enhancement, 0..262 (0: stock)\n"
                "       [--zapper-port N] [--zapper-input FILE] FRAME X Y TRIGGER schedule\n"
                "       window: [--pause-unfocused] [--tcp PORT] [--config FILE]\n"

@@ -39,6 +39,7 @@ struct Options {
   unsigned long barcode_module_cycles = 1000;
   int alignment = 0;
   int region = -1;
+  int mmc3_revision = -1;  // --mmc3-revision: 0 A, 1 C; -1: the header's
   int console_kind = -1;
   int extra_scanlines = -1;
   int zapper_port = -1;

@@ -106,6 +106,41 @@ TEST(Mmc3, IrqRegisters) {
   EXPECT_EQ(r.irq_enable, 0);
 }
 
+// With a latch of 0 the revisions part: the MMC3C asserts on every clock after a reload, the MMC3A
+// (submapper 4) only on the clock after a $C001 write. A latch above 0 counts alike on both.
+TEST(Mmc3, RevisionAAssertsOnlyWhenARequestedReloadLoadsZero) {
+  struct Case {
+    u8 submapper, latch;
+    std::vector<bool> irq_after_clock;  // the line after each clock, acknowledged after reading
+  };
+  const Case cases[] = {
+      {0, 0, {true, true, true, true}},
+      {4, 0, {true, false, false, false}},
+      {0, 1, {false, true, false, true}},
+      {4, 1, {false, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "submapper " << int(c.submapper) << " latch " << int(c.latch));
+    BoardImage image = mmc3();
+    image.submapper = c.submapper;
+    load(image);
+    cart_write(0xC000, c.latch);
+    cart_write(0xC001, 0);
+    cart_write(0xE001, 0);
+    u64 cycle = 100;
+    for (const bool expected : c.irq_after_clock) {
+      hw.cycles = cycle;
+      cart_ppu_bus(0x1000);
+      hw.cycles = cycle + 1;
+      cart_ppu_bus(0x0000);
+      cycle += 10;
+      EXPECT_EQ(cart_irq(), expected);
+      cart_write(0xE000, 0);  // acknowledge, and enable again
+      cart_write(0xE001, 0);
+    }
+  }
+}
+
 TEST(Mmc3, TxsromNametablesFollowChrBit7) {
   load(mmc3(118));
   set_registers({0x80, 0x00, 0x00, 0x80, 0, 0, 0, 1});

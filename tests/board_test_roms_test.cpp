@@ -27,7 +27,7 @@ TEST_P(PublicBoardRoms, Passes) {
   EXPECT_EQ(r.status, 0) << r.report;
 }
 
-// Not listed: 6-MMC3_alt, which tests the other MMC3 revision's reload rule.
+// Not listed: 6-MMC3_alt, which tests the MMC3A's reload rule (below).
 INSTANTIATE_TEST_SUITE_P(Roms, PublicBoardRoms,
                          ::testing::Values(RomCase{"mmc3_test_2/rom_singles/1-clocking.nes", 600},
                                            RomCase{"mmc3_test_2/rom_singles/2-details.nes", 600},
@@ -67,6 +67,33 @@ TEST_P(PublicRomOnMmc1Wirings, Passes) {
 
 INSTANTIATE_TEST_SUITE_P(Roms, PublicRomOnMmc1Wirings,
                          ::testing::Values(WiringCase{"SUROM", 7}, WiringCase{"SXROM", 9}), wiring_name);
+
+// The public program for the MMC3A's reload rule passes on that revision, chosen by an NES 2.0 header
+// of submapper 4 or, for its own iNES 1.0 header, by --mmc3-revision a; by default the board is the
+// MMC3C, where it fails.
+TEST(PublicMmc3Revisions, TheRevisionAProgramPassesOnRevisionA) {
+  const std::string alt = shared_test_rom("mmc3_test_2/rom_singles/6-MMC3_alt.nes");
+  std::string image = test::read_text_file(alt);
+  ASSERT_GT(image.size(), 16u);
+  image[7] = char((image[7] & 0xF0) | 0x08);  // NES 2.0
+  image[8] = char(0x40);                      // submapper 4
+  image[10] = char(0x07);                     // 8 KiB PRG RAM for the report
+  const std::string nes2 = test::temp_path("6-MMC3_alt-submapper4.nes");
+  test::write_file(nes2, std::vector<u8>(image.begin(), image.end()));
+  const TestRomOutcome on_submapper_4 = run_test_rom(nes2, 0, 600);
+  EXPECT_EQ(on_submapper_4.status, 0) << on_submapper_4.report;
+  EXPECT_NE(run_test_rom(alt, 0, 600).status, 0);
+
+  const std::string report = test::temp_path("6-MMC3_alt.mem");
+  const CliResult option =
+      test::run_cli({alt, "--frames", "150", "--mmc3-revision", "a", "--mem-frame", "149", "--mem-out", report});
+  ASSERT_EQ(option.code, 0) << option.err;
+  EXPECT_NE(test::read_text_file(report).find("wram 0000: 00 DE B0 61"), std::string::npos);
+  // An NES 2.0 header names its revision itself.
+  const CliResult named = test::run_cli({nes2, "--frames", "1", "--mmc3-revision", "a"});
+  EXPECT_EQ(named.code, 2);
+  EXPECT_EQ(named.err, "--mmc3-revision: an NES 2.0 image names its revision by submapper (4: A)\n");
+}
 
 // Our own programs for what the public ones leave out (tests/fixtures/boards/*_cases.cmake): the
 // build lists every assembled case with the address of its report.

@@ -31,6 +31,8 @@ TEST(CommandLine, RejectedValuesPrintTheirMessageAndExitTwo) {
       {{"--zapper-port", "3"}, "--zapper-port: 0, 1 or 2\n"},
       {{"--zapper-port", "10"}, "--zapper-port: 0, 1 or 2\n"},
       {{"--region", "dendy"}, "--region: ntsc or pal\n"},
+      {{"--mmc3-revision", "b"}, "--mmc3-revision: a or c\n"},
+      {{"--frames", "0", "--mmc3-revision", "a"}, "--mmc3-revision needs an MMC3 cartridge (board 4)\n"},
       {{"--extra-scanlines", "263"}, "--extra-scanlines: 0..262\n"},
       {{"--extra-scanlines", "-1"}, "--extra-scanlines: 0..262\n"},
       {{"--extra-scanlines", "12x"}, "--extra-scanlines: 0..262\n"},

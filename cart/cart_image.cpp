@@ -118,7 +118,8 @@ void apply_ines_board_overrides(CartridgeHeader& h) {
       break;
     default: break;
   }
-  if (h.chr_rom_size == 0) {
+  // Board 218 has no CHR memory: the nametable RAM is its pattern memory.
+  if (h.chr_rom_size == 0 && h.mapper != 218) {
     h.chr_ram_size = h.mapper == 13 ? 16 * KiB : h.mapper == 96 ? 32 * KiB : 8 * KiB;
   }
   if (h.mapper == 119) h.chr_ram_size = 8 * KiB;
@@ -313,6 +314,7 @@ bool board_configuration_supported(const CartridgeHeader& h) {
       return sub == 0 && h.prg_ram_size == 0 && h.prg_nvram_size == 128 && m.prg <= 256 * KiB &&
              m.chr_total <= 256 * KiB;
     case 185: return (sub == 0 || in_range(sub, 4, 7)) && m.chr_rom == 8 * KiB && m.prg <= 32 * KiB && m.ram_total == 0;
+    case 218: return sub == 0 && m.chr_total == 0 && m.prg <= 32 * KiB && m.ram_total == 0;
     case 210:
       return (sub == 1 || sub == 2) && m.chr_rom != 0 && !h.four_screen && m.ram_total <= (sub == 1 ? 8 * KiB : 0);
     default: return sub == 0;
@@ -477,7 +479,8 @@ bool cartridge_supported(const CartridgeHeader& h) {
   if (u64(h.prg_ram_size) + h.prg_nvram_size > 128 * KiB) return false;
   if (u64(h.chr_ram_size) + h.chr_nvram_size > MiB) return false;
   if (!board_listed(h.mapper) || h.mapper == 20) return false;
-  if (h.mapper != 77 && h.mapper != 119) {
+  // Boards 77 and 119 carry CHR ROM and RAM side by side; board 218 neither.
+  if (h.mapper != 77 && h.mapper != 119 && h.mapper != 218) {
     const bool chr_ram = h.chr_ram_size + h.chr_nvram_size != 0;
     if ((h.chr_rom_size != 0) == chr_ram) return false;
   }

@@ -24,6 +24,7 @@
 #include "cart/boards/namco163_audio.h"
 #include "cart/boards/nsf_cartridge.h"
 #include "cart/boards/ntdec2722.h"
+#include "cart/boards/single_chip.h"
 #include "cart/boards/sunsoft3.h"
 #include "cart/boards/sunsoft4.h"
 #include "cart/boards/sunsoft5b_audio.h"
@@ -58,6 +59,8 @@ bool prg_space_write(u16 address, u8 value) {
 constexpr BoardFamily kNoHooks{};
 
 constexpr BoardFamily kNrom{.power_on = discrete_power_on};
+
+constexpr BoardFamily kSingleChip{.power_on = single_chip_power_on, .nametable_page = single_chip_nametable_page};
 
 constexpr BoardFamily kDiscrete{
     .power_on = discrete_power_on,
@@ -454,12 +457,13 @@ constexpr BoardEntry kBoards[] = {
     {207, "Taito X1-005 (CHR mirroring)", &kTaitoX1CiramA10,
      kHashVrcFields | kDrivesCiramA10},
     {210, "Namco 175 / 340", &kNamco175},
+    {218, "Single chip (nametable RAM as pattern memory)", &kSingleChip, kDrivesCiramA10},
     {228, "Active Enterprises", &kActiveEnterprises},
     {232, "Camerica Quattro", &kQuattro},
     {552, "Taito X1-017 (NES 2.0)", &kTaitoX1, kHashVrcFields},
 };
 // clang-format on
-static_assert(sizeof kBoards / sizeof kBoards[0] == 80);
+static_assert(sizeof kBoards / sizeof kBoards[0] == 81);
 
 constexpr u16 kMapperCount = 4096;  // NES 2.0 mapper numbers are 12 bits
 constexpr u8 kUnlisted = 0xFF;

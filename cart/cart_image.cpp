@@ -120,7 +120,7 @@ void apply_ines_board_overrides(CartridgeHeader& h) {
   }
   // Board 218 has no CHR memory: the nametable RAM is its pattern memory.
   if (h.chr_rom_size == 0 && h.mapper != 218) {
-    h.chr_ram_size = h.mapper == 13 ? 16 * KiB : h.mapper == 96 ? 32 * KiB : 8 * KiB;
+    h.chr_ram_size = h.mapper == 13 ? 16 * KiB : h.mapper == 28 || h.mapper == 96 ? 32 * KiB : 8 * KiB;
   }
   if (h.mapper == 119) h.chr_ram_size = 8 * KiB;
   if (h.mapper == 77) {
@@ -314,6 +314,7 @@ bool board_configuration_supported(const CartridgeHeader& h) {
       return sub == 0 && h.prg_ram_size == 0 && h.prg_nvram_size == 128 && m.prg <= 256 * KiB &&
              m.chr_total <= 256 * KiB;
     case 185: return (sub == 0 || in_range(sub, 4, 7)) && m.chr_rom == 8 * KiB && m.prg <= 32 * KiB && m.ram_total == 0;
+    case 28: return sub == 0 && m.chr_rom == 0 && m.chr_total <= 32 * KiB && m.ram_total == 0;
     case 218: return sub == 0 && m.chr_total == 0 && m.prg <= 32 * KiB && m.ram_total == 0;
     case 210:
       return (sub == 1 || sub == 2) && m.chr_rom != 0 && !h.four_screen && m.ram_total <= (sub == 1 ? 8 * KiB : 0);

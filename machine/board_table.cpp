@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cart/boards/action53.h"
 #include "cart/boards/active_enterprises.h"
 #include "cart/boards/bandai.h"
 #include "cart/boards/bandai_discrete.h"
@@ -59,6 +60,8 @@ bool prg_space_write(u16 address, u8 value) {
 constexpr BoardFamily kNoHooks{};
 
 constexpr BoardFamily kNrom{.power_on = discrete_power_on};
+
+constexpr BoardFamily kAction53{.power_on = action53_power_on, .write = action53_write};
 
 constexpr BoardFamily kSingleChip{.power_on = single_chip_power_on, .nametable_page = single_chip_nametable_page};
 
@@ -390,6 +393,7 @@ constexpr BoardEntry kBoards[] = {
      kCpuCycleHook | kNoCycleHookOnSubmapper3 | kVrcRegisters},
     {26, "VRC6b", &kVrc6,
      kCpuCycleHook | kVrcRegisters | kDrivesCiramA10 | kFamicomAudioStage},
+    {28, "Action 53 (multicart)", &kAction53},
     {31, "NSF cartridge", &kNsfCartridge},
     {32, "Irem G-101", &kIremG101},
     {33, "Taito TC0190", &kTaitoTc0190},
@@ -463,7 +467,7 @@ constexpr BoardEntry kBoards[] = {
     {552, "Taito X1-017 (NES 2.0)", &kTaitoX1, kHashVrcFields},
 };
 // clang-format on
-static_assert(sizeof kBoards / sizeof kBoards[0] == 81);
+static_assert(sizeof kBoards / sizeof kBoards[0] == 82);
 
 constexpr u16 kMapperCount = 4096;  // NES 2.0 mapper numbers are 12 bits
 constexpr u8 kUnlisted = 0xFF;

@@ -632,5 +632,33 @@ TEST(UnlicensedBoards, StateImageKeepsCountersAndWindows) {
   }
 }
 
+// Board 28 on a 1 MiB image: the 16 KiB bank of each half from the mode, the outer size, the outer
+// and the inner bank; the console's reset leaves every register as it was.
+TEST(Action53, PrgBanksFromModeSizeOuterAndInner) {
+  struct Case {
+    const char* name;
+    u8 mode, outer, inner;
+    u32 low_16k, high_16k;
+  };
+  const Case cases[] = {
+      {"UNROM, 128 KiB outer", 0x2C, 0x07, 0x05, 13, 15},
+      {"32 KiB, 64 KiB outer", 0x10, 0x03, 0x00, 4, 5},
+      {"32 KiB, 32 KiB outer: inner ignored", 0x00, 0x05, 0x0F, 10, 11},
+      {"#180, 256 KiB outer", 0x38, 0x08, 0x03, 16, 19},
+      {"outer past the image wraps", 0x00, 0xFF, 0x00, 62, 63},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load({.mapper = 28, .prg_16k = 64, .chr_8k = 0, .chr_ram = 0x09});
+    for (const auto& [reg, value] : {std::pair{0x80, c.mode}, {0x81, c.outer}, {0x01, c.inner}}) {
+      cart_write(0x5000, u8(reg));
+      cart_write(0x8000, value);
+    }
+    EXPECT_EQ(test::prg_pages(), test::halves(c.low_16k, c.high_16k));
+    press_reset_button();
+    EXPECT_EQ(test::prg_pages(), test::halves(c.low_16k, c.high_16k));
+  }
+}
+
 }  // namespace
 }  // namespace tw

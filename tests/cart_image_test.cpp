@@ -719,8 +719,8 @@ TEST(BoardTable, NamesAndWirings) {
   EXPECT_TRUE(board_listed(20));
   int listed = 0;
   for (u32 m = 0; m < 4096; ++m) listed += board_listed(u16(m));
-  EXPECT_EQ(listed, 81);
-  EXPECT_EQ(board_table().size(), 81u);
+  EXPECT_EQ(listed, 82);
+  EXPECT_EQ(board_table().size(), 82u);
 
   // Board 34 is two boards: the header tells which one is wired.
   struct Case {

@@ -120,7 +120,8 @@ void apply_ines_board_overrides(CartridgeHeader& h) {
   }
   // Board 218 has no CHR memory: the nametable RAM is its pattern memory.
   if (h.chr_rom_size == 0 && h.mapper != 218) {
-    h.chr_ram_size = h.mapper == 13 ? 16 * KiB : h.mapper == 28 || h.mapper == 96 ? 32 * KiB : 8 * KiB;
+    const bool chr_ram_32k = h.mapper == 28 || h.mapper == 30 || h.mapper == 96;
+    h.chr_ram_size = h.mapper == 13 ? 16 * KiB : chr_ram_32k ? 32 * KiB : 8 * KiB;
   }
   if (h.mapper == 119) h.chr_ram_size = 8 * KiB;
   if (h.mapper == 77) {
@@ -315,6 +316,11 @@ bool board_configuration_supported(const CartridgeHeader& h) {
              m.chr_total <= 256 * KiB;
     case 185: return (sub == 0 || in_range(sub, 4, 7)) && m.chr_rom == 8 * KiB && m.prg <= 32 * KiB && m.ram_total == 0;
     case 28: return sub == 0 && m.chr_rom == 0 && m.chr_total <= 32 * KiB && m.ram_total == 0;
+    // UNROM 512 without the self-flashing PRG (battery bit) and the H/V-by-register wiring (submapper
+    // 3); four screens need all 32 KiB of CHR RAM.
+    case 30:
+      return (sub <= 2 || sub == 4) && !h.battery && m.chr_rom == 0 && m.chr_total <= 32 * KiB && m.ram_total == 0 &&
+             m.prg <= 512 * KiB && (!h.four_screen || !h.vertical_mirroring || m.chr_total == 32 * KiB);
     case 218: return sub == 0 && m.chr_total == 0 && m.prg <= 32 * KiB && m.ram_total == 0;
     case 210:
       return (sub == 1 || sub == 2) && m.chr_rom != 0 && !h.four_screen && m.ram_total <= (sub == 1 ? 8 * KiB : 0);

@@ -34,6 +34,7 @@
 #include "cart/boards/taito_tc0190.h"
 #include "cart/boards/taito_x1.h"
 #include "cart/boards/tengen_rambo1.h"
+#include "cart/boards/unrom512.h"
 #include "cart/boards/vrc1.h"
 #include "cart/boards/vrc2_vrc4.h"
 #include "cart/boards/vrc3.h"
@@ -62,6 +63,13 @@ constexpr BoardFamily kNoHooks{};
 constexpr BoardFamily kNrom{.power_on = discrete_power_on};
 
 constexpr BoardFamily kAction53{.power_on = action53_power_on, .write = action53_write};
+
+constexpr BoardFamily kUnrom512{
+    .power_on = unrom512_power_on,
+    .write = unrom512_write,
+    .nametable_read = unrom512_nametable_read,
+    .nametable_write = unrom512_nametable_write,
+};
 
 constexpr BoardFamily kSingleChip{.power_on = single_chip_power_on, .nametable_page = single_chip_nametable_page};
 
@@ -394,6 +402,7 @@ constexpr BoardEntry kBoards[] = {
     {26, "VRC6b", &kVrc6,
      kCpuCycleHook | kVrcRegisters | kDrivesCiramA10 | kFamicomAudioStage},
     {28, "Action 53 (multicart)", &kAction53},
+    {30, "UNROM 512", &kUnrom512, kDrivesCiramA10},
     {31, "NSF cartridge", &kNsfCartridge},
     {32, "Irem G-101", &kIremG101},
     {33, "Taito TC0190", &kTaitoTc0190},
@@ -467,7 +476,7 @@ constexpr BoardEntry kBoards[] = {
     {552, "Taito X1-017 (NES 2.0)", &kTaitoX1, kHashVrcFields},
 };
 // clang-format on
-static_assert(sizeof kBoards / sizeof kBoards[0] == 82);
+static_assert(sizeof kBoards / sizeof kBoards[0] == 83);
 
 constexpr u16 kMapperCount = 4096;  // NES 2.0 mapper numbers are 12 bits
 constexpr u8 kUnlisted = 0xFF;

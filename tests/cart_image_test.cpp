@@ -417,6 +417,14 @@ TEST(CartridgeSupported, Table) {
       {"uxrom submapper 2", {.mapper = 2, .nes2 = true, .submapper = 2}, true},
       {"uxrom submapper 3", {.mapper = 2, .nes2 = true, .submapper = 3}, false},
       {"mmc5 ram mix", {.mapper = 5, .nes2 = true, .byte10 = 0x77}, true},
+      {"single chip", {.mapper = 218, .chr = 0, .nes2 = true}, true},
+      {"single chip with chr ram", {.mapper = 218, .chr = 0, .nes2 = true, .byte11 = 0x07}, false},
+      {"multicart", {.mapper = 28, .chr = 0}, true},
+      {"unrom 512", {.mapper = 30, .prg = 32, .chr = 0}, true},
+      {"unrom 512 self-flashing", {.mapper = 30, .chr = 0, .flags6 = 2}, false},
+      {"unrom 512 four screens in 8 KiB", {.mapper = 30, .chr = 0, .flags6 = 9, .nes2 = true, .byte11 = 0x07}, false},
+      {"unrom 512 submapper 3", {.mapper = 30, .chr = 0, .nes2 = true, .submapper = 3, .byte11 = 0x09}, false},
+      {"mmc3a", {.mapper = 4, .nes2 = true, .submapper = 4, .byte10 = 0x07}, true},
       {"mmc5 ram mix 16 KiB", {.mapper = 5, .nes2 = true, .byte10 = 0x87}, false},
       {"mmc5 no ram", {.mapper = 5, .nes2 = true}, true},
       {"mmc5 volatile 16 KiB", {.mapper = 5, .nes2 = true, .byte10 = 0x08}, true},
@@ -719,8 +727,8 @@ TEST(BoardTable, NamesAndWirings) {
   EXPECT_TRUE(board_listed(20));
   int listed = 0;
   for (u32 m = 0; m < 4096; ++m) listed += board_listed(u16(m));
-  EXPECT_EQ(listed, 82);
-  EXPECT_EQ(board_table().size(), 82u);
+  EXPECT_EQ(listed, 83);
+  EXPECT_EQ(board_table().size(), 83u);
 
   // Board 34 is two boards: the header tells which one is wired.
   struct Case {

@@ -1,0 +1,62 @@
+#include "cart/boards/unrom512.h"
+
+#include "cart/cartridge.h"
+#include "cart/mapper.h"
+
+namespace tw {
+
+namespace {
+
+constexpr u32 k16KiB = 16 * 1024;
+
+enum class Nametables : u8 { horizontal, vertical, one_screen, four_screen };
+
+Nametables nametables() { return Nametables((cart.header.four_screen ? 2 : 0) | (cart.header.vertical_mirroring & 1)); }
+
+// Submappers 1 and 4 drive the register without the ROM on the bus; 0 and 2 take the AND of both.
+bool has_bus_conflicts() { return cart.header.submapper == 0 || cart.header.submapper == 2; }
+
+void apply_latch() {
+  const u8 latch = cart.regs.latch;
+  set_prg_16k(0, latch & 0x1F);
+  set_prg_16k(1, (cart.prg_size - 1) / k16KiB);
+  set_chr_8k((latch >> 5) & 3);
+  switch (nametables()) {
+    case Nametables::horizontal: cart.mirroring = 0; break;
+    case Nametables::vertical: cart.mirroring = 1; break;
+    case Nametables::one_screen: cart.mirroring = u8(2 + (latch >> 7)); break;
+    case Nametables::four_screen: break;
+  }
+}
+
+// Four screens: the board forces CHR RAM A14-A13 high whenever PPU A13 is, so $2000-$3EFF is CHR RAM
+// from $6000, and the fourth pattern bank shows the nametables.
+u32 nametable_offset(u16 address) { return (0x6000u | (address & 0x1FFFu)) % cart.chr_length; }
+
+}  // namespace
+
+void unrom512_power_on() {
+  cart.regs.latch = 0;
+  apply_latch();
+}
+
+bool unrom512_write(u16 address, u8 value) {
+  if (address < 0x8000) return false;
+  cart.regs.latch = has_bus_conflicts() ? bus_conflict(address, value) : value;
+  apply_latch();
+  return true;
+}
+
+bool unrom512_nametable_read(u16 address, u8, u8& value) {
+  if (nametables() != Nametables::four_screen) return false;
+  value = cart.chr[nametable_offset(address)];
+  return true;
+}
+
+bool unrom512_nametable_write(u16 address, u8 value) {
+  if (nametables() != Nametables::four_screen) return false;
+  cart.chr[nametable_offset(address)] = value;
+  return true;
+}
+
+}  // namespace tw

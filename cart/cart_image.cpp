@@ -120,7 +120,7 @@ void apply_ines_board_overrides(CartridgeHeader& h) {
   }
   // Board 218 has no CHR memory: the nametable RAM is its pattern memory.
   if (h.chr_rom_size == 0 && h.mapper != 218) {
-    const bool chr_ram_32k = h.mapper == 28 || h.mapper == 30 || h.mapper == 96;
+    const bool chr_ram_32k = h.mapper == 28 || h.mapper == 30 || h.mapper == 96 || h.mapper == 111;
     h.chr_ram_size = h.mapper == 13 ? 16 * KiB : chr_ram_32k ? 32 * KiB : 8 * KiB;
   }
   if (h.mapper == 119) h.chr_ram_size = 8 * KiB;
@@ -196,6 +196,8 @@ void apply_defaults_without_row(CartridgeHeader& h) {
   if (no_prg_ram && (h.mapper == 80 || h.mapper == 207)) h.prg_ram_size = 128;
   if (no_prg_ram && (h.mapper == 82 || h.mapper == 552)) h.prg_ram_size = 5120;
   if (h.mapper == 210 && h.submapper == 0) h.submapper = h.battery ? 1 : 2;
+  // GTROM's PPU-side RAM is 32 KiB whatever the header says: patterns and nametables, two halves each.
+  if (h.mapper == 111 && h.chr_rom_size == 0) h.chr_ram_size = 32 * KiB;
 }
 
 // Dumps that state a PRG RAM count in byte 8 are trusted over the database on these boards.
@@ -321,6 +323,8 @@ bool board_configuration_supported(const CartridgeHeader& h) {
     case 30:
       return (sub <= 2 || sub == 4) && !h.battery && m.chr_rom == 0 && m.chr_total <= 32 * KiB && m.ram_total == 0 &&
              m.prg <= 512 * KiB && (!h.four_screen || !h.vertical_mirroring || m.chr_total == 32 * KiB);
+    // GTROM without the self-flashing PRG; its pattern and nametable halves need all 32 KiB.
+    case 111: return sub == 0 && !h.battery && m.chr_rom == 0 && m.chr_total == 32 * KiB && m.ram_total == 0;
     case 218: return sub == 0 && m.chr_total == 0 && m.prg <= 32 * KiB && m.ram_total == 0;
     case 210:
       return (sub == 1 || sub == 2) && m.chr_rom != 0 && !h.four_screen && m.ram_total <= (sub == 1 ? 8 * KiB : 0);

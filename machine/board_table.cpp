@@ -11,6 +11,7 @@
 #include "cart/boards/cnrom_protect.h"
 #include "cart/boards/discrete.h"
 #include "cart/boards/discrete_unlicensed.h"
+#include "cart/boards/gtrom.h"
 #include "cart/boards/irem.h"
 #include "cart/boards/irem_g101.h"
 #include "cart/boards/jaleco.h"
@@ -69,6 +70,14 @@ constexpr BoardFamily kUnrom512{
     .write = unrom512_write,
     .nametable_read = unrom512_nametable_read,
     .nametable_write = unrom512_nametable_write,
+};
+
+constexpr BoardFamily kGtrom{
+    .power_on = gtrom_power_on,
+    .write = gtrom_write,
+    .read = gtrom_read,
+    .nametable_read = gtrom_nametable_read,
+    .nametable_write = gtrom_nametable_write,
 };
 
 constexpr BoardFamily kSingleChip{.power_on = single_chip_power_on, .nametable_page = single_chip_nametable_page};
@@ -440,6 +449,7 @@ constexpr BoardEntry kBoards[] = {
     {96, "Bandai Oeka Kids", &kOekaKids, kWatchesPpuBus | kHashPatternLatch},
     {97, "Irem TAM-S1", &kIremLatch},
     {101, "Jaleco JF-10 (mapper 101)", &kJalecoLatch},
+    {111, "GTROM", &kGtrom},
     {113, "HES", &kUnlicensedLatch},
     {118, "TxSROM", &kTxsrom,
      kWatchesPpuBus | kMmc3A12Counter | kExtraScanlines | kDrivesCiramA10},
@@ -476,7 +486,7 @@ constexpr BoardEntry kBoards[] = {
     {552, "Taito X1-017 (NES 2.0)", &kTaitoX1, kHashVrcFields},
 };
 // clang-format on
-static_assert(sizeof kBoards / sizeof kBoards[0] == 83);
+static_assert(sizeof kBoards / sizeof kBoards[0] == 84);
 
 constexpr u16 kMapperCount = 4096;  // NES 2.0 mapper numbers are 12 bits
 constexpr u8 kUnlisted = 0xFF;

@@ -660,5 +660,31 @@ TEST(Action53, PrgBanksFromModeSizeOuterAndInner) {
   }
 }
 
+// Board 111: the register's two windows set the 32 KiB PRG bank, and a read there latches whatever
+// the data bus holds, as the register has no output enable.
+TEST(Gtrom, RegisterWindowsAndTheReadLatch) {
+  load({.mapper = 111, .prg_16k = 32, .chr_8k = 0, .chr_ram = 0x09});
+  struct Step {
+    u16 address;
+    u8 value;
+    bool read;
+    u32 prg_32k;
+  };
+  const Step steps[] = {
+      {0x5000, 0x03, false, 3},  {0x6000, 0x05, false, 3}, {0x7FFF, 0x0F, false, 15},
+      {0x4FFF, 0x01, false, 15}, {0x5ABC, 0x52, true, 2},  {0x7000, 0x71, true, 1},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << std::hex << s.address);
+    if (s.read) {
+      u8 bus = s.value;
+      EXPECT_FALSE(cart_read(s.address, bus));
+    } else {
+      cart_write(s.address, s.value);
+    }
+    EXPECT_EQ(test::prg_pages(), test::halves(s.prg_32k * 2, s.prg_32k * 2 + 1));
+  }
+}
+
 }  // namespace
 }  // namespace tw

@@ -19,7 +19,7 @@ constexpr size_t k8KiB = 8 * 1024;
 std::vector<u8> minimal_image(u16 mapper) {
   u8 prg_16k = mapper == 40 ? 4 : 2;  // NTDEC 2722 is exactly 64 KiB
   u8 chr_8k = 1;
-  if (mapper == 28 || mapper == 30 || mapper == 96 || mapper == 153 || mapper == 157 || mapper == 218)
+  if (mapper == 28 || mapper == 30 || mapper == 96 || mapper == 111 || mapper == 153 || mapper == 157 || mapper == 218)
     chr_8k = 0;  // CHR RAM or none
   std::vector<u8> image(16 + prg_16k * k16KiB + chr_8k * k8KiB, 0xEA);
   std::memcpy(image.data(), "NES\x1A", 4);

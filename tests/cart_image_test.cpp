@@ -424,6 +424,9 @@ TEST(CartridgeSupported, Table) {
       {"unrom 512 self-flashing", {.mapper = 30, .chr = 0, .flags6 = 2}, false},
       {"unrom 512 four screens in 8 KiB", {.mapper = 30, .chr = 0, .flags6 = 9, .nes2 = true, .byte11 = 0x07}, false},
       {"unrom 512 submapper 3", {.mapper = 30, .chr = 0, .nes2 = true, .submapper = 3, .byte11 = 0x09}, false},
+      {"gtrom", {.mapper = 111, .prg = 32, .chr = 0}, true},
+      {"gtrom self-flashing", {.mapper = 111, .chr = 0, .flags6 = 2}, false},
+      {"gtrom stated as 16 KiB gets all 32 KiB", {.mapper = 111, .chr = 0, .nes2 = true, .byte11 = 0x08}, true},
       {"mmc3a", {.mapper = 4, .nes2 = true, .submapper = 4, .byte10 = 0x07}, true},
       {"mmc5 ram mix 16 KiB", {.mapper = 5, .nes2 = true, .byte10 = 0x87}, false},
       {"mmc5 no ram", {.mapper = 5, .nes2 = true}, true},
@@ -727,8 +730,8 @@ TEST(BoardTable, NamesAndWirings) {
   EXPECT_TRUE(board_listed(20));
   int listed = 0;
   for (u32 m = 0; m < 4096; ++m) listed += board_listed(u16(m));
-  EXPECT_EQ(listed, 83);
-  EXPECT_EQ(board_table().size(), 83u);
+  EXPECT_EQ(listed, 84);
+  EXPECT_EQ(board_table().size(), 84u);
 
   // Board 34 is two boards: the header tells which one is wired.
   struct Case {

@@ -25,9 +25,7 @@ using namespace tw;
 struct Program {
   std::vector<u8> bytes{0};  // the flags byte: no database row, no state windows
 
-  void op(u8 kind, u16 address, u8 value) {
-    bytes.insert(bytes.end(), {kind, u8(address), u8(address >> 8), value});
-  }
+  void op(u8 kind, u16 address, u8 value) { bytes.insert(bytes.end(), {kind, u8(address), u8(address >> 8), value}); }
   void write(u16 address, u8 value) { op(0, address, value); }
   void cycles(u8 count) { op(5, 0, count); }
   void fetch(u16 ppu_address) { op(3, ppu_address, 0); }

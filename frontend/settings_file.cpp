@@ -487,6 +487,22 @@ std::string settings_text(const Settings& record, std::string_view original) {
   return original.empty() ? standard_text(record) : merged_text(record, original);
 }
 
+KeyPlace key_place(std::string_view text, std::string_view section, std::string_view key) {
+  KeyPlace place;
+  const Entry* wanted = find_entry(section_named(section), key);
+  if (!wanted) return place;
+  const std::vector<std::string_view> lines = split_lines(text);
+  Section current = kUnknownSection;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LineMeaning meaning = line_meaning(lines[i], current);
+    if (meaning.kind == LineMeaning::header) current = meaning.section;
+    if (meaning.kind == LineMeaning::header && current == wanted->section && place.first_header < 0)
+      place.first_header = int(i);
+    if (meaning.entry == wanted) place.last_setting = int(i);
+  }
+  return place;
+}
+
 bool settings_differ(const Settings& a, const Settings& b) {
   for (const Entry& entry : entries())
     if (value_text(a, entry) != value_text(b, entry)) return true;

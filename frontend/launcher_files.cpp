@@ -36,26 +36,6 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(u8(a[i])) != std::tolower(u8(b[i]))) return false;
-  return true;
-}
-
-// "[name]" to name; empty for a line that opens no section.
-std::string_view section_of(std::string_view line) {
-  line = trimmed(line);
-  if (line.empty() || line.front() != '[') return {};
-  line.remove_prefix(1);
-  return line.substr(0, line.find(']'));
-}
-
-bool sets_key(std::string_view line, const char* key) {
-  const size_t equals = line.find('=');
-  return equals != std::string_view::npos && same_ignoring_case(trimmed(line.substr(0, equals)), key);
-}
-
 bool in_range(int dimension) { return dimension >= kMinLauncherDimension && dimension <= kMaxLauncherDimension; }
 
 const char* true_false(bool value) { return value ? "true" : "false"; }
@@ -158,34 +138,21 @@ ZapperKeys read_keybinds_zapper(const std::string& path) {
 }
 
 std::string keybinds_with_zapper_key(std::string_view text, const char* key, bool value) {
-  std::vector<std::string_view> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  int header = -1, found = -1;
-  bool in_zapper = false;
-  for (int i = 0; i < int(lines.size()); ++i) {
-    const std::string_view section = section_of(lines[size_t(i)]);
-    if (!section.empty()) {
-      in_zapper = same_ignoring_case(section, "zapper");
-      if (in_zapper && header < 0) header = i;
-    } else if (in_zapper && found < 0 && sets_key(lines[size_t(i)], key)) {
-      found = i;
-    }
-  }
+  const KeyPlace place = key_place(text, "zapper", key);
   const std::string setting = std::string(key) + " = " + true_false(value) + "\n";
   std::string out;
-  for (int i = 0; i < int(lines.size()); ++i) {
-    if (i == found)
+  int line = 0;
+  for (size_t start = 0; start < text.size(); ++line) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (line == place.last_setting)
       out += setting;
     else
-      out.append(lines[size_t(i)]).append("\n");
-    if (found < 0 && i == header) out += setting;
+      out.append(text.substr(start, end - start)).append("\n");
+    if (place.last_setting < 0 && line == place.first_header) out += setting;
+    start = end + 1;
   }
-  if (header < 0) out += "[zapper]\n" + setting;
+  if (place.first_header < 0) out += "[zapper]\n" + setting;
   return out;
 }
 

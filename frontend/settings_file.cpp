@@ -182,14 +182,16 @@ bool has_control_character(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return u8(c) < 0x20 || u8(c) == 0x7F; });
 }
 
-// Each line without its line end; a last line without one counts too.
+// Each line without its line end; a last line without one counts too. Every carriage return before the
+// line end belongs to it ("\r\r\n" is what a CRLF file saved again in text mode has): a rewrite writes
+// plain "\n", so a line that kept one would lose it on the next rewrite, and the file would never settle.
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     lines.push_back(line);
   }
   return lines;
@@ -483,6 +485,22 @@ void read_settings_text(Settings& record, std::string_view text, const char* pat
 
 std::string settings_text(const Settings& record, std::string_view original) {
   return original.empty() ? standard_text(record) : merged_text(record, original);
+}
+
+KeyPlace key_place(std::string_view text, std::string_view section, std::string_view key) {
+  KeyPlace place;
+  const Entry* wanted = find_entry(section_named(section), key);
+  if (!wanted) return place;
+  const std::vector<std::string_view> lines = split_lines(text);
+  Section current = kUnknownSection;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const LineMeaning meaning = line_meaning(lines[i], current);
+    if (meaning.kind == LineMeaning::header) current = meaning.section;
+    if (meaning.kind == LineMeaning::header && current == wanted->section && place.first_header < 0)
+      place.first_header = int(i);
+    if (meaning.entry == wanted) place.last_setting = int(i);
+  }
+  return place;
 }
 
 bool settings_differ(const Settings& a, const Settings& b) {

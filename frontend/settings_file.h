@@ -24,6 +24,16 @@ void read_settings_text(Settings& record, std::string_view text, const char* pat
 // sections, every other line kept as it was.
 std::string settings_text(const Settings& record, std::string_view original);
 
+// Where a settings text sets `key` of `section` as read_settings_text reads it (lines counted from 0,
+// split at each '\n'): the last line that sets it, whose value wins, and the header that first opens the
+// section; -1 where there is none. An editor that replaces that line, or adds one after that header,
+// changes that one setting and nothing else.
+struct KeyPlace {
+  int last_setting = -1;
+  int first_header = -1;
+};
+KeyPlace key_place(std::string_view text, std::string_view section, std::string_view key);
+
 // Whether any setting the file stores differs between the two records.
 bool settings_differ(const Settings& a, const Settings& b);
 

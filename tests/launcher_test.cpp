@@ -11,6 +11,7 @@
 #include "frontend/launcher_model.h"
 #include "frontend/launcher_stage.h"
 #include "frontend/launcher_verify.h"
+#include "frontend/settings_file.h"
 #include "tests/test_support.h"
 
 namespace tw::test {
@@ -308,17 +309,30 @@ TEST(LauncherFiles, KeybindsStartWithTheirDefaultTextAndKeepEveryOtherLine) {
   const ZapperKeys keys = read_keybinds_zapper(path);
   EXPECT_TRUE(keys.mouse);
   EXPECT_FALSE(keys.crosshair);
+  // The line changed is the one the file is read by: the last that sets the key, where headers and
+  // lines count only as the reader counts them.
+  const std::string over_long_header = "[zapper]" + std::string(kMaxSettingsLine, ' ') + "\n";
   const struct {
     const char* what;
-    const char* before;
-    const char* after;
+    std::string before;
+    std::string after;
   } cases[] = {
       {"replaced in place", "# mine\n[Zapper]\nMouse = true\ncrosshair = true\n[x]\nmouse = 1\n",
        "# mine\n[Zapper]\nmouse = false\ncrosshair = true\n[x]\nmouse = 1\n"},
       {"added to the section", "[zapper]\ncrosshair = true\n[x]\n", "[zapper]\nmouse = false\ncrosshair = true\n[x]\n"},
       {"section added", "[player1]\na = Z", "[player1]\na = Z\n[zapper]\nmouse = false\n"},
+      {"the last of two replaced", "[zapper\nmouse=\r\n[x]\n[ZAPPER]\nmouse = 1\r\n",
+       "[zapper\nmouse=\r\n[x]\n[ZAPPER]\nmouse = false\n"},
+      {"an over-long header opens nothing", over_long_header + "mouse = true\n",
+       over_long_header + "mouse = true\n[zapper]\nmouse = false\n"},
   };
-  for (const auto& c : cases) EXPECT_EQ(keybinds_with_zapper_key(c.before, "mouse", false), c.after) << c.what;
+  for (const auto& c : cases) {
+    const std::string after = keybinds_with_zapper_key(c.before, "mouse", false);
+    EXPECT_EQ(after, c.after) << c.what;
+    Settings record;
+    read_settings_text(record, after, "keybinds.ini", nullptr);
+    EXPECT_EQ(record.zapper_mouse, 0) << c.what;
+  }
 }
 
 }  // namespace

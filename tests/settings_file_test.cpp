@@ -284,6 +284,33 @@ TEST(SettingsFile, RewriteKeepsWhatThisSystemDoesNotKnow) {
   EXPECT_EQ(read.warnings, "");
 }
 
+// Saving twice writes what the first save wrote, whatever line ends the old file had: every carriage
+// return before a line end goes with it, so the kept lines and what they mean settle at once.
+TEST(SettingsFile, RewriteOfARewriteIsTheSame) {
+  using namespace std::string_literals;
+  const std::string padding(kMaxSettingsLine - 14, ' ');
+  struct Case {
+    std::string original;
+    std::string kept;  // how the rewrite starts
+    int window_scale;  // as the original reads
+  } cases[] = {
+      {"\r\r", "\n", 3},
+      {"[Display]\r\r\nWindowScale=2\r\r\nShader = crt\r\r\n", "[Display]\nWindowScale = 2\nShader = crt\n", 2},
+      {"[Display]\r\nShader\r= crt\r\r\r", "[Display]\nShader\r= crt\n", 3},
+      {"[Display]\r\r\n\0Name = x\r\r\n"s, "[Display]\n\0Name = x\n"s, 3},
+      {"[Display]\nWindowScale =" + padding + "5\r\r\n", "[Display]\nWindowScale = 5\n", 5},  // 1023 characters
+  };
+  for (const Case& c : cases) {
+    const Settings record = read_text(c.original).record;
+    EXPECT_EQ(record.window_scale, c.window_scale);
+    const std::string once = settings_text(record, c.original);
+    EXPECT_EQ(once.rfind(c.kept, 0), 0u) << once;
+    const Read again = read_text(once);
+    EXPECT_FALSE(settings_differ(again.record, record)) << once;
+    EXPECT_EQ(settings_text(again.record, once), once);
+  }
+}
+
 class SettingsFileOnDisk : public ::testing::Test {
  protected:
   void TearDown() override {

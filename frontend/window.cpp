@@ -35,6 +35,7 @@
 #include "present/presentation.h"
 #include "run/frame_loop.h"
 #include "run/numbered_path.h"
+#include "run/output_paths.h"
 
 namespace tw {
 
@@ -184,7 +185,10 @@ void handle_events() {
 void save_screenshot(WindowLoop& loop) {
   char path[32];
   std::snprintf(path, sizeof path, "cyc_shot_%04d.png", loop.screenshots++);
-  if (write_picture_png(path))
+  const std::string refusal = output_refusal(path);
+  if (!refusal.empty())
+    std::fprintf(stderr, "%s\n", refusal.c_str());
+  else if (write_picture_png(path))
     std::printf("saved %s\n", path);
   else
     std::fprintf(stderr, "cannot write %s\n", path);

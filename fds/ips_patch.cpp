@@ -106,6 +106,8 @@ bool ips_apply(std::span<const u8> patch, std::span<const u8> original, std::vec
   patched.assign(size, 0);
   std::copy(original.begin(), original.end(), patched.begin());
   walk(patch, truncate_to, truncates, [&](const Record& r) {
+    // A fill of no bytes has nothing to write, and an empty buffer may have no storage to write to.
+    if (r.size == 0) return;
     if (r.bytes)
       std::memcpy(patched.data() + r.offset, r.bytes, r.size);
     else

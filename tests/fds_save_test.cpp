@@ -175,6 +175,10 @@ TEST(IpsPatch, ApplyingStaysInsideItsBuffer) {
   truncating.insert(truncating.end(), {0, 0, 4});
   ASSERT_TRUE(ips_apply(truncating, original, out));
   EXPECT_EQ(out, (std::vector<u8>{1, 1, 1, 1}));
+  // A fill of no bytes writes nothing, even where there is no file to write into.
+  std::vector<u8> nothing;
+  ASSERT_TRUE(ips_apply(patch_of({{0, 0, 0, 0, 0, 0, 0, 0x55}}), {}, nothing));
+  EXPECT_TRUE(nothing.empty());
   EXPECT_FALSE(ips_apply(std::vector<u8>{'P', 'A', 'T', 'C', 'H', 0, 0, 1, 0, 5, 1}, original, out)) << "cut short";
   EXPECT_FALSE(ips_apply(std::vector<u8>{'P', 'A', 'T', 'C', 'X'}, original, out));
 }

@@ -411,11 +411,11 @@ int run_headless(const Options& options, const SavePaths& saves) {
   long t = 0;
   // Everything that can refuse the run does so before the outputs are opened, which truncates them.
   if (!check_run_ahead(options) || !prepare_input_sources(options, inputs) || !check_disk_commands(options) ||
-      !load_start_state(options, t) || !start_generator_logs(options) || !open_files(options, files))
+      !load_start_state(options, t) || !start_input_at_frame(options, t, inputs) || !start_generator_logs(options) ||
+      !open_files(options, files))
     return finish(saves, files, kExitError);
   RunAhead ahead;
   ahead.frames = options.run_ahead > 0 ? options.run_ahead : 0;
-  if (!start_input_at_frame(options, t, inputs)) return finish(saves, files, kExitError);
   skip_disk_events_before(t);
   FramePacer pacer;
   if (options.realtime) start_pacing(pacer);

@@ -165,6 +165,18 @@ TEST(CommandLineFiles, NumberedOutputsThatWouldNameAnotherFileAreRefused) {
   EXPECT_EQ(apart.code, 0) << apart.err;
 }
 
+// Outputs are opened (and truncated) only once every input has been read and accepted.
+TEST(CommandLineFiles, ARefusedInputLeavesTheOutputsAsTheyWere) {
+  const std::string script = temp_path("refused-zapper.txt");
+  const std::string hash = temp_path("kept.hash");
+  write_file(script, {'x', '\n'});
+  write_file(hash, {'k', 'e', 'p', 't', '\n'});
+  const CliResult result =
+      run_cli({image(), "--frames", "1", "--zapper-port", "2", "--zapper-input", script, "--hash-out", hash});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_EQ(read_text_file(hash), "kept\n");
+}
+
 // Two names of one file that does not exist yet, through a linked folder, are one output.
 TEST(CommandLineFiles, OutputsThroughALinkedFolderAreOneFile) {
   const std::filesystem::path real = temp_path("files-real-folder");

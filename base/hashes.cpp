@@ -11,8 +11,9 @@ namespace {
 template <typename T>
 u64 horner_sum(const T* p, size_t count, u64 b) {
   constexpr u64 k1 = 131, k2 = k1 * k1, k3 = k2 * k1, k4 = k3 * k1;
+  const size_t whole_steps = count - count % 4;
   size_t i = 0;
-  for (; i + 4 <= count; i += 4) b = b * k4 + (p[i] * k3 + p[i + 1] * k2 + p[i + 2] * k1 + p[i + 3]);
+  for (; i < whole_steps; i += 4) b = b * k4 + (p[i] * k3 + p[i + 1] * k2 + p[i + 2] * k1 + p[i + 3]);
   for (; i < count; ++i) b = horner_step(b, p[i]);
   return b;
 }

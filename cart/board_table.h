@@ -21,6 +21,8 @@ struct BoardFamily {
   bool (*write)(u16 address, u8 value) = nullptr;
   // $4020-$7FFF; true when the board drove the bus.
   bool (*read)(u16 address, u8& value) = nullptr;
+  // $8000-$FFFF windows the board left unmapped; true when it drove the bus.
+  bool (*prg_open_read)(u16 address, u8& value) = nullptr;
   void (*read_notify)(u16 address, u8 value) = nullptr;
   void (*cpu_cycle)() = nullptr;
   bool (*irq)() = nullptr;  // null: the shared irq_out register
@@ -65,9 +67,10 @@ enum BoardFlag : u32 {
 
 // What the battery save file holds.
 enum class SaveRegions : u8 {
-  work_ram,  // battery work RAM, CHR NVRAM and the battery part of the internal RAM
-  eeprom,    // the board's EEPROM
-  datach,    // the external X24C01 first, the board's X24C02 in the second file
+  work_ram,   // battery work RAM, CHR NVRAM and the battery part of the internal RAM
+  eeprom,     // the board's EEPROM
+  datach,     // the external X24C01 first, the board's X24C02 in the second file
+  flash_prg,  // the whole PRG, when the battery bit makes it a flash chip
 };
 
 // When the board's internal RAM is battery-backed.

@@ -8,6 +8,7 @@
 
 #include "base/hashes.h"
 #include "cart/board_table.h"
+#include "cart/boards/flash_chip.h"
 #include "cart/mapper.h"
 
 namespace tw {
@@ -265,6 +266,9 @@ bool mmc5_supported(const CartridgeHeader& h) {
 
 bool in_range(u32 value, u32 low, u32 high) { return value >= low && value <= high; }
 
+// The flash chips these boards take: 128, 256 or 512 KiB.
+bool flash_sized(u32 prg) { return prg == 128 * KiB || prg == 256 * KiB || prg == 512 * KiB; }
+
 bool board_configuration_supported(const CartridgeHeader& h) {
   const Memory m = memory_of(h);
   const u8 sub = h.submapper;
@@ -318,13 +322,16 @@ bool board_configuration_supported(const CartridgeHeader& h) {
              m.chr_total <= 256 * KiB;
     case 185: return (sub == 0 || in_range(sub, 4, 7)) && m.chr_rom == 8 * KiB && m.prg <= 32 * KiB && m.ram_total == 0;
     case 28: return sub == 0 && m.chr_rom == 0 && m.chr_total <= 32 * KiB && m.ram_total == 0;
-    // UNROM 512 without the self-flashing PRG (battery bit) and the H/V-by-register wiring (submapper
-    // 3); four screens need all 32 KiB of CHR RAM.
+    // UNROM 512 but the H/V-by-register wiring (submapper 3); submapper 2 has no flash. Four screens
+    // need all 32 KiB of CHR RAM.
     case 30:
-      return (sub <= 2 || sub == 4) && !h.battery && m.chr_rom == 0 && m.chr_total <= 32 * KiB && m.ram_total == 0 &&
-             m.prg <= 512 * KiB && (!h.four_screen || !h.vertical_mirroring || m.chr_total == 32 * KiB);
-    // GTROM without the self-flashing PRG; its pattern and nametable halves need all 32 KiB.
-    case 111: return sub == 0 && !h.battery && m.chr_rom == 0 && m.chr_total == 32 * KiB && m.ram_total == 0;
+      return (sub <= 2 || sub == 4) && !(sub == 2 && h.battery) && (!h.battery || flash_sized(m.prg)) &&
+             m.chr_rom == 0 && m.chr_total <= 32 * KiB && m.ram_total == 0 && m.prg <= 512 * KiB &&
+             (!h.four_screen || !h.vertical_mirroring || m.chr_total == 32 * KiB);
+    // GTROM: its pattern and nametable halves need all 32 KiB.
+    case 111:
+      return sub == 0 && (!h.battery || flash_sized(m.prg)) && m.chr_rom == 0 && m.chr_total == 32 * KiB &&
+             m.ram_total == 0;
     case 218: return sub == 0 && m.chr_total == 0 && m.prg <= 32 * KiB && m.ram_total == 0;
     case 210:
       return (sub == 1 || sub == 2) && m.chr_rom != 0 && !h.four_screen && m.ram_total <= (sub == 1 ? 8 * KiB : 0);
@@ -421,6 +428,8 @@ void fill_cartridge_state(const CartridgeHeader& h, LoadedMemory&& m) {
     if (h.prg_nvram_size) fill_eeprom(cart.eeprom_second, h.prg_nvram_size);
   }
   if ((h.mapper == 16 || h.mapper == 159) && h.prg_nvram_size) fill_eeprom(cart.eeprom_main, h.prg_nvram_size);
+  cart.prg_rewritten.assign(cart.prg_pages, 0);
+  if (prg_is_flash()) cart.prg_image = cart.prg;
 }
 
 // ---- Build check -------------------------------------------------------------------------------
@@ -519,7 +528,15 @@ bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> da
   return install_cartridge(data, h, error);
 }
 
-u32 prg_rom_hash() { return fnv1a32(cart.prg.data(), cart.prg_size); }
+std::span<const u8> prg_as_loaded() {
+  const std::vector<u8>& rom = cart.prg_image.empty() ? cart.prg : cart.prg_image;
+  return {rom.data(), cart.prg_size};
+}
+
+u32 prg_rom_hash() {
+  const std::span<const u8> rom = prg_as_loaded();
+  return fnv1a32(rom.data(), rom.size());
+}
 
 u32 metadata_fingerprint(const CartridgeHeader& h, u8 nes2, u8 timing) {
   const u32 values[] = {
@@ -555,6 +572,9 @@ SaveRegionLayout save_region_layout(int region) {
     case SaveRegions::datach:
       if (region == 0) layout.pieces[0] = {cart.eeprom_second.data, cart.eeprom_second.size};
       if (region == 1) layout.pieces[0] = {cart.eeprom_main.data, cart.eeprom_main.size};
+      return layout;
+    case SaveRegions::flash_prg:
+      if (region == 0 && prg_is_flash()) layout.pieces[0] = {cart.prg.data(), cart.prg_size};
       return layout;
     case SaveRegions::work_ram: break;
   }

@@ -48,7 +48,9 @@ bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> da
 // identify_cartridge gave and the checks accepted, whether or not the board is built.
 bool install_cartridge(const u8* data, const CartridgeHeader& header, std::span<char> error = {});
 
-// FNV-1a over the loaded PRG ROM (its true size, no padding).
+// The PRG as the image gave it (its true size, no padding): a flash PRG may differ from it since.
+std::span<const u8> prg_as_loaded();
+// FNV-1a over prg_as_loaded.
 u32 prg_rom_hash();
 // FNV-1a over the fifteen metadata values with the given NES 2.0 flag and timing.
 u32 metadata_fingerprint(const CartridgeHeader& header, u8 nes2, u8 timing);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cart/boards/datach_barcode.h"
+#include "cart/boards/flash_chip.h"
 #include "cart/cartridge_fields.h"
 
 namespace tw {
@@ -275,6 +276,7 @@ void store_cart_image(u8* image) {
   store_eeprom(cart.eeprom_main, image + kEepromMainOffset);
   store_eeprom(cart.eeprom_second, image + kEepromSecondOffset);
   store_fields(kBarcodeFields, &barcode, image);
+  store_fields(kFlashChipFields, &cart.regs, image);
   store_fields(kCommonRegisterTable, &cart.regs, image);
   store_fields(kPatternLatchTable, &cart.regs, image);
   store_fields(kVrcTable, &cart.regs, image);
@@ -294,6 +296,7 @@ void load_cart_image(const u8* image) {
   load_fields(kEepromStateTable, image + kEepromMainOffset, &cart.eeprom_main);
   load_fields(kEepromStateTable, image + kEepromSecondOffset, &cart.eeprom_second);
   load_fields(kBarcodeFields, image, &barcode);
+  load_fields(kFlashChipFields, image, &cart.regs);
   load_fields(kCommonRegisterTable, image, &cart.regs);
   load_fields(kPatternLatchTable, image, &cart.regs);
   load_fields(kVrcTable, image, &cart.regs);

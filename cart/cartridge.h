@@ -173,7 +173,8 @@ struct BoardRegisters {
   u8 reg[8];
   u8 mirror_reg, ram_protect;
   u8 irq_latch, irq_counter, irq_reload, irq_enable, irq_out, a12, latch;
-  u8 ppu_data_reads;  // board 185: $2007 reads since power-on, held at 255
+  u8 ppu_data_reads;          // board 185: $2007 reads since power-on, held at 255
+  u8 flash_step, flash_mode;  // the PRG flash chip's command sequence and read mode
   u8 pattern_pending;
   u16 pattern_addr;
   u16 vrc_chr[8];
@@ -195,6 +196,9 @@ struct CartridgeState {
   std::vector<u8> prg;  // power-of-two buffer
   u32 prg_size;
   u32 prg_pages;  // 4 KiB pages in the buffer
+  // A flash PRG's contents as the image gave them, and which 4 KiB pages now differ from them.
+  std::vector<u8> prg_image;
+  std::vector<u8> prg_rewritten;
   std::vector<u8> chr;
   u32 chr_length;
   u32 chr_pages;  // 1 KiB pages of the power-of-two size

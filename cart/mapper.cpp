@@ -220,9 +220,14 @@ bool cart_read(u16 address, u8& value) {
   return wram_window_read(address, value);
 }
 
+bool prg_open_read(u16 address, u8& value) {
+  const auto open_read = current_family().prg_open_read;
+  return open_read && open_read(address, value);
+}
+
 bool prg_window_read(u16 address, u8& value) {
   const u32 entry = cart.prg_off[(address >> 12) & 7];
-  if (entry & kPrgOpen) return false;
+  if (entry & kPrgOpen) return prg_open_read(address, value);
   if (entry & kPrgWram)
     value = cart.wram[wram_prg_window_index(entry, address)];
   else
@@ -266,7 +271,20 @@ bool mapped_to_prg_rom(u16 address) {
   return address >= 0x8000 && (cart.prg_off[(address >> 12) & 7] & (kPrgWram | kPrgOpen)) == 0;
 }
 
-bool native_prg_mapping_valid(u16 address) { return mapped_to_prg_rom(address) && !prg_follows_ppu_fetches(); }
+bool prg_page_rewritten(u32 page) { return page < cart.prg_rewritten.size() && cart.prg_rewritten[page]; }
+
+bool native_prg_mapping_valid(u16 address) {
+  return mapped_to_prg_rom(address) && !prg_follows_ppu_fetches() && !prg_page_rewritten(prg_page_of(address));
+}
+
+void refresh_rewritten_prg_pages(u32 first_page, u32 count) {
+  if (cart.prg_image.size() != cart.prg.size()) return;
+  constexpr size_t kPage = 4 * 1024;
+  for (u32 page = first_page; page < first_page + count && page < cart.prg_pages; ++page)
+    cart.prg_rewritten[page] = std::memcmp(&cart.prg[page * kPage], &cart.prg_image[page * kPage], kPage) != 0;
+}
+
+void refresh_all_rewritten_prg_pages() { refresh_rewritten_prg_pages(0, cart.prg_pages); }
 
 bool board_hides_ppu_timing() {
   if (board_has(kHearsLowRegisters)) return false;

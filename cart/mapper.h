@@ -27,6 +27,11 @@ void write_board_state_lines(std::FILE* out);
 bool cart_read(u16 address, u8& value);
 // CPU reads of $8000-$FFFF through prg_off; false when the window is open bus.
 bool prg_window_read(u16 address, u8& value);
+// After the PRG of a flash board changed (programmed, erased, loaded from a save or a state): marks
+// which of the given 4 KiB pages now differ from the image. Nothing for a PRG that is ROM.
+void refresh_rewritten_prg_pages(u32 first_page, u32 count);
+void refresh_all_rewritten_prg_pages();
+bool prg_page_rewritten(u32 page);
 // After every CPU read of $8000-$FFFF, with the byte the CPU received.
 void cart_read_notify(u16 address, u8 value);
 // CPU writes at $4020 and above (MMC5 also below).
@@ -40,7 +45,8 @@ int cart_peek(u16 address);
 u32 prg_page_of(u16 address);
 // p >= $8000 and its window has neither the work-RAM nor the open-bus flag.
 bool mapped_to_prg_rom(u16 address);
-// mapped_to_prg_rom, and the mapping does not depend on what the PPU fetches.
+// mapped_to_prg_rom, the mapping does not depend on what the PPU fetches, and the page holds the
+// image's bytes that native code was made from.
 bool native_prg_mapping_valid(u16 address);
 
 // The board learns nothing from the PPU that the CPU could see before its next access to the board:

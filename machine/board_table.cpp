@@ -11,6 +11,7 @@
 #include "cart/boards/cnrom_protect.h"
 #include "cart/boards/discrete.h"
 #include "cart/boards/discrete_unlicensed.h"
+#include "cart/boards/flash_chip.h"
 #include "cart/boards/gtrom.h"
 #include "cart/boards/irem.h"
 #include "cart/boards/irem_g101.h"
@@ -68,16 +69,22 @@ constexpr BoardFamily kAction53{.power_on = action53_power_on, .write = action53
 constexpr BoardFamily kUnrom512{
     .power_on = unrom512_power_on,
     .write = unrom512_write,
+    .prg_open_read = flash_id_read,
     .nametable_read = unrom512_nametable_read,
     .nametable_write = unrom512_nametable_write,
+    .hash_step = flash_hash_step,
+    .state_lines = flash_state_lines,
 };
 
 constexpr BoardFamily kGtrom{
     .power_on = gtrom_power_on,
     .write = gtrom_write,
     .read = gtrom_read,
+    .prg_open_read = flash_id_read,
     .nametable_read = gtrom_nametable_read,
     .nametable_write = gtrom_nametable_write,
+    .hash_step = flash_hash_step,
+    .state_lines = flash_state_lines,
 };
 
 constexpr BoardFamily kSingleChip{.power_on = single_chip_power_on, .nametable_page = single_chip_nametable_page};
@@ -411,7 +418,7 @@ constexpr BoardEntry kBoards[] = {
     {26, "VRC6b", &kVrc6,
      kCpuCycleHook | kVrcRegisters | kDrivesCiramA10 | kFamicomAudioStage},
     {28, "Action 53 (multicart)", &kAction53},
-    {30, "UNROM 512", &kUnrom512, kDrivesCiramA10},
+    {30, "UNROM 512", &kUnrom512, kDrivesCiramA10, SaveRegions::flash_prg},
     {31, "NSF cartridge", &kNsfCartridge},
     {32, "Irem G-101", &kIremG101},
     {33, "Taito TC0190", &kTaitoTc0190},
@@ -449,7 +456,7 @@ constexpr BoardEntry kBoards[] = {
     {96, "Bandai Oeka Kids", &kOekaKids, kWatchesPpuBus | kHashPatternLatch},
     {97, "Irem TAM-S1", &kIremLatch},
     {101, "Jaleco JF-10 (mapper 101)", &kJalecoLatch},
-    {111, "GTROM", &kGtrom},
+    {111, "GTROM", &kGtrom, 0, SaveRegions::flash_prg},
     {113, "HES", &kUnlicensedLatch},
     {118, "TxSROM", &kTxsrom,
      kWatchesPpuBus | kMmc3A12Counter | kExtraScanlines | kDrivesCiramA10},

@@ -12,6 +12,7 @@
 #include "base/plain_file.h"
 #include "cart/boards/serial_eeprom.h"
 #include "cart/cart_image.h"
+#include "cart/mapper.h"
 
 namespace tw {
 
@@ -57,6 +58,7 @@ bool load_save_file(const char* path, int region) {
     if (piece.length) std::memcpy(piece.memory, bytes.data() + at, piece.length);
     at += piece.length;
   }
+  refresh_all_rewritten_prg_pages();
   return true;
 }
 

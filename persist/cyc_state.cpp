@@ -12,10 +12,12 @@
 #include "base/hashes.h"
 #include "base/plain_file.h"
 #include "cart/board_table.h"
+#include "cart/boards/flash_chip.h"
 #include "cart/boards/vrc7_fm.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
 #include "cart/cartridge_fields.h"
+#include "cart/mapper.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_drive.h"
 #include "fds/fds_hle.h"
@@ -53,7 +55,7 @@ enum RingStateEvent : u16 { kRingSaved = 0, kRingLoaded = 1, kRingRefused = 2 };
 
 // Raised whenever a record's save-state image changes, so that states of the older layout are
 // refused instead of being read wrongly.
-constexpr u16 kLayoutRevision = 4;
+constexpr u16 kLayoutRevision = 5;
 constexpr u64 kDiskHleStateSize = kHleStateImageSize;
 
 constexpr u8 kMaxAlign = 3;
@@ -140,6 +142,14 @@ struct SectionKind {
 
 bool always() { return true; }
 
+// What a flash PRG holds now is state like any RAM.
+void store_flash_prg(u8* image) { std::memcpy(image, cart.prg.data(), cart.prg_size); }
+
+void load_flash_prg(const u8* image) {
+  std::memcpy(cart.prg.data(), image, cart.prg_size);
+  refresh_all_rewritten_prg_pages();
+}
+
 // The VRC7's FM core: its envelopes, phases and interpolator cannot be rebuilt from the register
 // file, so a state carries them to resume the sound exactly.
 bool has_vrc7_core() { return board_has(kFmSoundCore); }
@@ -171,6 +181,7 @@ constexpr SectionKind kSections[] = {
     {tag_of("TRAC"), false, always, [] { return kTraceImageSize; }, store_trace_image, load_trace_image},
     {tag_of("VRC7"), false, has_vrc7_core, [] { return kVrc7CoreImageSize; }, store_vrc7_core_image,
      load_vrc7_core_image},
+    {tag_of("FLSH"), false, prg_is_flash, [] { return size_t(cart.prg_size); }, store_flash_prg, load_flash_prg},
 };
 constexpr size_t kSectionCount = std::size(kSections);
 // The sections the checks look into.
@@ -210,9 +221,10 @@ u32 running_prg_hash() {
   static std::vector<u8> hashed;
   static u32 hash = 0;
   static bool known = false;
-  const size_t size = cart.prg_size;
-  if (!known || hashed.size() != size || (size && std::memcmp(hashed.data(), cart.prg.data(), size) != 0)) {
-    hashed.assign(cart.prg.begin(), cart.prg.begin() + long(size));
+  const std::span<const u8> prg = prg_as_loaded();
+  if (!known || hashed.size() != prg.size() ||
+      (!prg.empty() && std::memcmp(hashed.data(), prg.data(), prg.size()) != 0)) {
+    hashed.assign(prg.begin(), prg.end());
     hash = prg_rom_hash();
     known = true;
   }

@@ -40,6 +40,16 @@ u64 combine_each_byte(u64 h, const u8* data, size_t length) {
 
 u8 palette_byte(int i) { return palette_ram[i] & 0x3F; }
 
+constexpr size_t kPrgPage = 4096;
+
+// A flash PRG is memory the program writes; the pages still as the image gave them are the same in
+// every run of that image, so only the rewritten ones are worth the time.
+u64 combine_rewritten_prg(u64 h) {
+  for (u32 page = 0; page < cart.prg_pages; ++page)
+    if (prg_page_rewritten(page)) h = combine(combine(h, page), horner_bytes(&cart.prg[page * kPrgPage], kPrgPage));
+  return h;
+}
+
 }  // namespace
 
 u64 memory_hash() {
@@ -55,6 +65,7 @@ u64 memory_hash() {
   h = combine_each_byte(h, cart.eeprom_second.data, cart.eeprom_second.size);
   const Block internal = board_internal_ram();
   h = combine_each_byte(h, internal.data, internal.length);
+  h = combine_rewritten_prg(h);
   return cart.is_disk ? combine(h, fds_memory_hash_value()) : h;
 }
 
@@ -70,9 +81,10 @@ void write_hash_line(std::FILE* out, long frame_number) {
 
 namespace {
 
-void dump_block(std::FILE* out, const char* name, const u8* data, size_t length) {
+// `first` names the block's first byte in the lines.
+void dump_block(std::FILE* out, const char* name, const u8* data, size_t length, size_t first = 0) {
   for (size_t at = 0; at < length; at += 32) {
-    std::fprintf(out, "%s %04zX:", name, at);
+    std::fprintf(out, "%s %04zX:", name, first + at);
     for (size_t i = at; i < at + 32 && i < length; ++i) std::fprintf(out, " %02X", data[i]);
     std::fputc('\n', out);
   }
@@ -90,6 +102,8 @@ void write_mem_dump(std::FILE* out) {
   dump_block(out, "palette", palette, 32);
   if (const Block chr = chr_ram(); chr.length) dump_block(out, "chr_ram", chr.data, chr.length);
   if (const Block wram = work_ram(); wram.length) dump_block(out, "wram", wram.data, wram.length);
+  for (u32 page = 0; page < cart.prg_pages; ++page)
+    if (prg_page_rewritten(page)) dump_block(out, "flash", &cart.prg[page * kPrgPage], kPrgPage, page * kPrgPage);
   for (int y = 0; y < 240; ++y) {
     std::fprintf(out, "frame %3d:", y);
     for (int x = 0; x < 256; ++x) std::fprintf(out, " %03X", frame_pixels[y * 256 + x]);

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -73,6 +74,51 @@ TEST(BatteryRestart, AProcessKilledDuringItsSaveLeavesThePreviousFile) {
   const CliResult loaded = run_cli({spritecans, "--frames", "4", "--load-state", state});
   EXPECT_EQ(loaded.code, 0) << loaded.err;
   EXPECT_NE(loaded.out.find("continuing at frame 2\n"), std::string::npos) << loaded.out;
+}
+
+// The flash boards keep their whole PRG as the save. What a run programmed (the fixture leaves $5A
+// and $F0 in its data bank) is the next process's PRG; a save state carries it to a run that has no
+// save, which takes the state as one of the same image; a run killed while it writes the 128 KiB
+// leaves the previous file whole.
+TEST(BatteryRestart, AFlashBoardKeepsWhatWasProgrammed) {
+  struct Case {
+    const char* rom;
+    u32 programmed;  // PRG offset of the $5A in the erased sector; the $F0 is $10 into the next one
+  };
+  for (const Case& c : {Case{"board_unrom512_flash", 0x8123}, Case{"board_gtrom_flash", 0x0123}}) {
+    SCOPED_TRACE(c.rom);
+    const std::string rom = std::string(TARNOWICK_ROM_DIR) + "/" + c.rom + ".nes";
+    const std::string folder = temp_path(c.rom);
+    std::filesystem::create_directory(folder);
+    const std::string save = folder + "/game.sav";
+    const std::string state = folder + "/game.state";
+    const CliResult first = run_cli({rom, "--frames", "30", "--save-file", save, "--save-state", "20:" + state});
+    ASSERT_EQ(first.code, 0) << first.err;
+    std::vector<u8> image = file_bytes(rom);
+    image.erase(image.begin(), image.begin() + 16);
+    const u32 sector = c.programmed & ~0xFFFu;
+    std::fill(image.begin() + sector, image.begin() + sector + 0x1000, u8(0xFF));
+    image[c.programmed] = 0x5A;
+    image[sector + 0x1010] = 0xF0;
+    ASSERT_EQ(file_bytes(save), image);
+
+    char programmed_line[64];
+    std::snprintf(programmed_line, sizeof programmed_line, "flash %04X: FF FF FF 5A FF", c.programmed & ~0x1Fu);
+    for (const std::vector<std::string>& restart :
+         {std::vector<std::string>{"--save-file", save}, std::vector<std::string>{"--load-state", state}}) {
+      const std::string dump = folder + "/game.mem";
+      std::vector<std::string> args = {rom, "--frames", "25", "--mem-frame", "24", "--mem-out", dump};
+      args.insert(args.end(), restart.begin(), restart.end());
+      const CliResult next = run_cli(args);
+      ASSERT_EQ(next.code, 0) << next.err;
+      EXPECT_NE(read_text_file(dump).find(programmed_line), std::string::npos) << restart[0];
+    }
+
+    ASSERT_EQ(run_cli({rom, "--frames", "30", "--save-file", save}, 65536).signal, SIGXFSZ);
+    EXPECT_EQ(file_bytes(save), image);
+    ASSERT_EQ(run_cli({rom, "--frames", "30", "--save-file", save}).code, 0);
+    EXPECT_EQ(temporaries_in(folder), std::vector<std::string>{});
+  }
 }
 
 // Namco 163 keeps its sound RAM in the battery save when the header has the battery flag or

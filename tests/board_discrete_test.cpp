@@ -686,5 +686,45 @@ TEST(Gtrom, RegisterWindowsAndTheReadLatch) {
   }
 }
 
+// A flash PRG page that no longer holds the image's bytes runs interpreted, as native code was made
+// from those bytes; so does every window while the chip shows its ID. Pages programmed back to the
+// image's bytes are native again.
+TEST(FlashPrg, NativeCodeOnlyWhereThePrgIsTheImage) {
+  load({.mapper = 111, .prg_16k = 8, .chr_8k = 0, .chr_ram = 0x09, .flags6 = 2});
+  const auto command = [](u8 value) {
+    cart_write(0xD555, 0xAA);
+    cart_write(0xAAAA, 0x55);
+    cart_write(0xD555, value);
+  };
+  ASSERT_TRUE(native_prg_mapping_valid(0x8000));
+  command(0xA0);
+  cart_write(0x9234, 0x00);  // page 1 of bank 0
+  EXPECT_EQ(cart_peek(0x9234), 0x00);
+  EXPECT_TRUE(native_prg_mapping_valid(0x8FFF));
+  EXPECT_FALSE(native_prg_mapping_valid(0x9000));
+  EXPECT_TRUE(native_prg_mapping_valid(0xA000));
+
+  command(0x90);
+  for (const u16 address : {0x8000, 0xFFFF}) EXPECT_FALSE(native_prg_mapping_valid(address)) << address;
+  EXPECT_EQ(cart_peek(0xC000), 0xBF);
+  EXPECT_EQ(cart_peek(0xC001), 0xB5);
+  cart_write(0x8000, 0xF0);
+  EXPECT_EQ(cart_peek(0xC000), 0x04);
+  EXPECT_TRUE(native_prg_mapping_valid(0xC000));
+
+  // Erased, then programmed with the image's bytes again (page 1 holds 1s).
+  command(0x80);
+  cart_write(0xD555, 0xAA);
+  cart_write(0xAAAA, 0x55);
+  cart_write(0x9000, 0x30);
+  EXPECT_EQ(cart_peek(0x9234), 0xFF);
+  EXPECT_FALSE(native_prg_mapping_valid(0x9000));
+  for (u32 address = 0x9000; address < 0xA000; ++address) {
+    command(0xA0);
+    cart_write(u16(address), 0x01);
+  }
+  EXPECT_TRUE(native_prg_mapping_valid(0x9000));
+}
+
 }  // namespace
 }  // namespace tw

@@ -534,7 +534,7 @@ TEST_F(SaveState, RecordImagesKeepTheLayoutOfThisRevision) {
   cart.wram_writable = 0x2C;
   frame.frames = 0x2D;
   const State state = save();
-  EXPECT_EQ(crc32(state.data() + 20, state.size() - 20), 0xA7F6BDEAu)
+  EXPECT_EQ(crc32(state.data() + 20, state.size() - 20), 0x71295FA7u)
       << "a save-state image changed: raise kLayoutRevision in persist/cyc_state.cpp, then this value";
 }
 

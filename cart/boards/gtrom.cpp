@@ -1,5 +1,6 @@
 #include "cart/boards/gtrom.h"
 
+#include "cart/boards/flash_chip.h"
 #include "cart/cartridge.h"
 #include "cart/mapper.h"
 
@@ -16,6 +17,7 @@ void apply_register() {
   const u8 value = cart.regs.latch;
   set_prg_32k(value & 0x0F);
   set_chr_8k((value & kPatternHalf) ? 2 : 0);
+  flash_cover_prg_windows();
 }
 
 // PPU $2000-$3EFF: the nametable half of the RAM, $3000-$3EFF included.
@@ -31,6 +33,12 @@ void gtrom_power_on() {
 }
 
 bool gtrom_write(u16 address, u8 value) {
+  // All fifteen CPU lines reach the flash, the register's bank lines above them.
+  if (address >= 0x8000 && prg_is_flash()) {
+    flash_write(u32(cart.regs.latch & 0x0F) << 15 | (address & 0x7FFFu), value);
+    apply_register();
+    return true;
+  }
   if (!register_decoded(address)) return false;
   cart.regs.latch = value;
   apply_register();

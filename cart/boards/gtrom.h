@@ -1,7 +1,7 @@
 #pragma once
 // Board 111, GTROM: one register at $5000-$5FFF and $7000-$7FFF (a 32 KiB PRG bank, the pattern and
 // the nametable half of 32 KiB of PPU-side RAM), four screens from that RAM and never the console's
-// nametable RAM. The self-flashing PRG (battery bit) is refused when the image is loaded.
+// nametable RAM. With the battery bit the PRG is a flash chip written through $8000-$FFFF.
 #include "base/types.h"
 
 namespace tw {

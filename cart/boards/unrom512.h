@@ -1,8 +1,8 @@
 #pragma once
 // Board 30, UNROM 512: a 16 KiB PRG bank at $8000 with the last one fixed at $C000, 8 KiB banks of up
 // to 32 KiB of CHR RAM, and the nametables the header's bits 3 and 0 name: horizontal, vertical, a
-// one-screen page from the register's bit 7, or four screens in the last 8 KiB of CHR RAM. The
-// self-flashing configuration (battery bit) is refused when the image is loaded.
+// one-screen page from the register's bit 7, or four screens in the last 8 KiB of CHR RAM. With the
+// battery bit the PRG is a flash chip written through $8000-$BFFF, and the register is at $C000-$FFFF.
 #include "base/types.h"
 
 namespace tw {

@@ -36,6 +36,8 @@ struct BoardFamily {
   void (*ppu_data_read)() = nullptr;  // each $2007 read
   bool (*nametable_read)(u16 address, u8 strobe, u8& value) = nullptr;
   bool (*nametable_write)(u16 address, u8 value) = nullptr;
+  // Whether the nametable hooks take the accesses of the loaded variant; null: always.
+  bool (*nametables_hooked)() = nullptr;
   u16 (*nametable_page)(u16 address) = nullptr;  // null: the mirroring register
   // Whether the work RAM chip answers at an address of $6000-$7FFF; null: everywhere.
   bool (*wram_decodes)(u16 address) = nullptr;

@@ -286,18 +286,22 @@ void refresh_rewritten_prg_pages(u32 first_page, u32 count) {
 
 void refresh_all_rewritten_prg_pages() { refresh_rewritten_prg_pages(0, cart.prg_pages); }
 
+bool nametables_hooked(const BoardFamily& family) {
+  return family.nametable_read && (!family.nametables_hooked || family.nametables_hooked());
+}
+
 bool board_hides_ppu_timing() {
   if (board_has(kHearsLowRegisters)) return false;
   const BoardFamily& family = current_family();
   if (cart.watches_ppu_bus && !(family.ppu_bus_unseen && family.ppu_bus_unseen())) return false;
-  if (family.fetch_done || family.nametable_read || family.read_notify) return false;
+  if (family.fetch_done || nametables_hooked(family) || family.read_notify) return false;
   return !prg_follows_ppu_fetches();
 }
 
 bool plain_ppu_fetch_map(PpuFetchMap& map) {
   const BoardFamily& family = current_family();
-  if (family.pattern_fetch || family.note_fetch || family.nametable_read) return false;
-  if (cart.chr_ciram || cart.chr.empty() || board_has(kDrivesCiramA10)) return false;
+  if (family.pattern_fetch || family.note_fetch || nametables_hooked(family)) return false;
+  if (cart.chr_ciram || cart.chr.empty() || family.nametable_page) return false;
   for (u32 window = 0; window < 8; ++window) {
     const u32 offset = cart.chr_off[window];
     if (offset + 0x400 > cart.chr.size() || (cart.chr_is_ram && offset + 0x400 > cart.chr_length)) return false;

@@ -72,6 +72,7 @@ constexpr BoardFamily kUnrom512{
     .prg_open_read = flash_id_read,
     .nametable_read = unrom512_nametable_read,
     .nametable_write = unrom512_nametable_write,
+    .nametables_hooked = unrom512_nametables_in_chr_ram,
     .hash_step = flash_hash_step,
     .state_lines = flash_state_lines,
 };

@@ -686,6 +686,34 @@ TEST(Gtrom, RegisterWindowsAndTheReadLatch) {
   }
 }
 
+// UNROM 512 keeps its nametables in CHR RAM only on the four-screen wiring; the other layouts are the
+// console's nametable RAM, so the PPU may run behind the clock over a plain fetch map.
+TEST(Unrom512, OnlyFourScreensTakeTheNametableAccesses) {
+  struct Case {
+    const char* name;
+    u8 flags6;
+    bool plain;
+    u16 page_at_2400;  // with register bit 7 set
+  };
+  const Case cases[] = {
+      {"horizontal", 0, true, 0},
+      {"vertical", 1, true, 0x400},
+      {"one screen", 8, true, 0x400},
+      {"four screens", 9, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load({.mapper = 30, .submapper = 1, .prg_16k = 8, .chr_8k = 0, .chr_ram = 0x09, .flags6 = c.flags6});
+    PpuFetchMap map{};
+    EXPECT_EQ(plain_ppu_fetch_map(map), c.plain);
+    EXPECT_EQ(board_hides_ppu_timing(), c.plain);
+    if (!c.plain) continue;
+    cart_write(0x8000, 0x80);
+    ASSERT_TRUE(plain_ppu_fetch_map(map));
+    EXPECT_EQ(map.nametable_page[1], c.page_at_2400);
+  }
+}
+
 // A flash PRG page that no longer holds the image's bytes runs interpreted, as native code was made
 // from those bytes; so does every window while the chip shows its ID. Pages programmed back to the
 // image's bytes are native again.

@@ -62,14 +62,16 @@ bool unrom512_write(u16 address, u8 value) {
   return true;
 }
 
+bool unrom512_nametables_in_chr_ram() { return nametables() == Nametables::four_screen; }
+
 bool unrom512_nametable_read(u16 address, u8, u8& value) {
-  if (nametables() != Nametables::four_screen) return false;
+  if (!unrom512_nametables_in_chr_ram()) return false;
   value = cart.chr[nametable_offset(address)];
   return true;
 }
 
 bool unrom512_nametable_write(u16 address, u8 value) {
-  if (nametables() != Nametables::four_screen) return false;
+  if (!unrom512_nametables_in_chr_ram()) return false;
   cart.chr[nametable_offset(address)] = value;
   return true;
 }

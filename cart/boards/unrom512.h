@@ -9,6 +9,7 @@ namespace tw {
 
 void unrom512_power_on();
 bool unrom512_write(u16 address, u8 value);
+bool unrom512_nametables_in_chr_ram();
 bool unrom512_nametable_read(u16 address, u8 strobe, u8& value);
 bool unrom512_nametable_write(u16 address, u8 value);
 

@@ -12,6 +12,7 @@
 #include "cart/board_table.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
+#include "tools/fuzz/board_image.h"
 
 namespace tw {
 namespace {
@@ -707,6 +708,9 @@ TEST(SaveRegionLayout, PiecesPerBoard) {
       {"datach without battery", {.mapper = 157, .chr = 0}, 0, 256},
       {"datach battery", {.mapper = 157, .chr = 0, .flags6 = 2}, 128, 256},
       {"chr nvram", {.chr = 0, .nes2 = true, .byte11 = 0x70}, 8 * KiB, 0},
+      {"unrom 512 flash", {.mapper = 30, .prg = 8, .chr = 0, .flags6 = 2}, 128 * KiB, 0},
+      {"unrom 512 without battery", {.mapper = 30, .prg = 8, .chr = 0}, 0, 0},
+      {"gtrom flash", {.mapper = 111, .prg = 32, .chr = 0, .flags6 = 2}, 512 * KiB, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -737,6 +741,15 @@ TEST(BoardTable, NamesAndWirings) {
   for (u32 m = 0; m < 4096; ++m) listed += board_listed(u16(m));
   EXPECT_EQ(listed, 84);
   EXPECT_EQ(board_table().size(), 84u);
+
+  // The fuzz targets reach a board only through an image of one of their shapes.
+  const std::vector<u8> bank(8192, 0xEA);
+  for (const BoardEntry& row : board_table()) {
+    if (!fuzz::loads_from_cartridge_image(row)) continue;
+    char reason[128] = "";
+    EXPECT_FALSE(fuzz::loadable_board_image(row.mapper, std::span<const u8, 8192>(bank.data(), 8192), reason).empty())
+        << row.mapper << " " << row.name << ": " << reason;
+  }
 
   // Board 34 is two boards: the header tells which one is wired.
   struct Case {

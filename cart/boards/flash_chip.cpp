@@ -42,9 +42,7 @@ Step after_command(u32 flash_address, u8 value) {
   switch (value) {
     case 0xA0: return kProgram;
     case 0x80: return kEraseSetup;
-    case 0x90:
-      r.flash_mode = kSoftwareId;
-      return kIdle;
+    case 0x90: r.flash_mode = kSoftwareId; return kIdle;
     default: return kIdle;
   }
 }
@@ -63,9 +61,7 @@ Step next_step(u32 flash_address, u8 value) {
     case kIdle: return value == 0xAA && at_5555(flash_address) ? kUnlocked1 : kIdle;
     case kUnlocked1: return value == 0x55 && at_2AAA(flash_address) ? kUnlocked2 : kIdle;
     case kUnlocked2: return after_command(flash_address, value);
-    case kProgram:
-      program_byte(flash_address, value);
-      return kIdle;
+    case kProgram: program_byte(flash_address, value); return kIdle;
     case kEraseSetup: return value == 0xAA && at_5555(flash_address) ? kEraseUnlocked1 : kIdle;
     case kEraseUnlocked1: return value == 0x55 && at_2AAA(flash_address) ? kEraseUnlocked2 : kIdle;
     case kEraseUnlocked2: return after_erase_command(flash_address, value);

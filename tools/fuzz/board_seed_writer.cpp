@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   const std::vector<u8> bank = pattern_bank();
   int written = 0, failed = 0;
   for (const BoardEntry& row : board_table()) {
-    if (!row.family) continue;
+    if (!fuzz::loads_from_cartridge_image(row)) continue;
     char reason[128] = "";
     const std::vector<u8> image = fuzz::loadable_board_image(row.mapper, std::span<const u8, 8192>(bank), reason);
     const std::string path = std::string(argv[1]) + "/" + file_name(row);

@@ -65,8 +65,8 @@ int load_image(const Options& options) {
   if (looks_like_disk_image(options, bytes))
     return start_disk_image(options, bytes) >= 0 ? refuse_start(options, kDiskFailureBox) : -1;
   print_and_log("%s", kLoadFailure);
-  if (reason[0] != '\0') std::fprintf(stderr, "%s\n", reason);
-  return refuse_start(options, kLoadFailureBox);
+  std::fprintf(stderr, "%s\n", reason);
+  return refuse_start(options, (std::string(kLoadFailureBox) + "\n\n" + reason).c_str());
 }
 
 int check_image_against_build(const Options& options) {

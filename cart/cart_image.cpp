@@ -520,11 +520,39 @@ bool install_cartridge(const u8* data, const CartridgeHeader& header, std::span<
   return true;
 }
 
+namespace {
+
+template <class... Args>
+bool refuse(std::span<char> error, const char* format, Args... args) {
+  if (!error.empty()) std::snprintf(error.data(), error.size(), format, args...);
+  return false;
+}
+
+bool refuse_unreadable(const u8* data, size_t length, std::span<char> error) {
+  CartridgeHeader h;
+  if (length < 4 || std::memcmp(data, "NES\x1A", 4) != 0)
+    return refuse(error, "the file is not an NES image: it has no iNES header");
+  if (length < kHeaderSize) return refuse(error, "the file is cut short inside its 16-byte header");
+  if (!parse_header(data, length, h)) return refuse(error, "the header names no valid ROM sizes");
+  const u64 named = u64(h.data_offset) + h.prg_rom_size + h.chr_rom_size;
+  return refuse(error, "the file is cut short: its header names %llu bytes, the file holds %zu",
+                static_cast<unsigned long long>(named), length);
+}
+
+bool refuse_unsupported(const CartridgeHeader& h, std::span<char> error) {
+  if (h.console_type != 0) return refuse(error, "Vs. System and PlayChoice-10 images are not supported by this build");
+  if (h.nes2 && h.timing == 3) return refuse(error, "Dendy timing is not supported by this build");
+  return refuse(error, "board %u (submapper %u) is not supported by this build", unsigned(h.mapper),
+                unsigned(h.submapper));
+}
+
+}  // namespace
+
 bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database, std::span<char> error) {
   if (!error.empty()) error[0] = '\0';
   CartridgeHeader h;
-  if (!identify_cartridge(data, length, h, database)) return false;
-  if (!cartridge_supported(h)) return false;
+  if (!identify_cartridge(data, length, h, database)) return refuse_unreadable(data, length, error);
+  if (!cartridge_supported(h)) return refuse_unsupported(h, error);
   return install_cartridge(data, h, error);
 }
 

@@ -218,11 +218,34 @@ TEST(CommandLine, ZeroFramesPrintsTheSummaryOfAnUnrunMachine) {
 }
 
 TEST(CommandLine, RefusedImagesAndBoards) {
-  const std::string garbage = temp_path("garbage.nes");
-  write_file(garbage, {'N', 'E', 'S', 0x1A, 0, 0});
-  const CliResult unreadable = run_cli({garbage, "--frames", "0"});
-  EXPECT_EQ(unreadable.code, 2);
-  EXPECT_EQ(unreadable.err, "cannot load selected ROM (invalid or unsupported cartridge)\n");
+  // The line every refused image gets, then what is wrong with this one.
+  const std::vector<u8> nrom = make_ines_image(0, 1, 1);
+  const auto with = [&](size_t length, std::initializer_list<std::pair<size_t, u8>> bytes) {
+    std::vector<u8> image(nrom.begin(), nrom.begin() + long(std::min(length, nrom.size())));
+    for (const auto& [at, value] : bytes) image[at] = value;
+    return image;
+  };
+  const struct {
+    const char* name;
+    std::vector<u8> image;
+    const char* reason;
+  } refused[] = {
+      {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "the file is not an NES image: it has no iNES header"},
+      {"short header", {'N', 'E', 'S', 0x1A, 0, 0}, "the file is cut short inside its 16-byte header"},
+      {"no prg", with(16, {{4, 0}}), "the header names no valid ROM sizes"},
+      {"truncated", with(5000, {}), "the file is cut short: its header names 24592 bytes, the file holds 5000"},
+      {"unknown board", with(nrom.size(), {{6, 0x60}}), "board 6 (submapper 0) is not supported by this build"},
+      {"vs system", with(nrom.size(), {{7, 0x01}}),
+       "Vs. System and PlayChoice-10 images are not supported by this build"},
+  };
+  for (const auto& r : refused) {
+    const std::string path = temp_path(std::string("refused-") + r.name + ".nes");
+    write_file(path, r.image);
+    const CliResult result = run_cli({path, "--frames", "0"});
+    EXPECT_EQ(result.code, 2) << r.name;
+    EXPECT_EQ(result.err,
+              std::string("cannot load selected ROM (invalid or unsupported cartridge)\n") + r.reason + "\n");
+  }
 
   const CliResult missing = run_cli({temp_path("does-not-exist.nes"), "--frames", "0"});
   EXPECT_EQ(missing.code, 2);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The stand-in generator's loop (tools/generate_native.sh) over the whole check set: the bundled
 # program, spritecans, nestest and conformance programs that together use every CPU feature (all
-# opcodes, interrupts, DMA, MMC1 and MMC3 banking). Each image must match --interp-only exactly,
-# reach its native coverage (90% for the bundled program and spritecans, 80% for the others) and
-# keep its conformance verdict when the conformance suite runs its native build.
+# opcodes, interrupts, DMA, MMC1 and MMC3 banking), and board fixtures of the homebrew boards (a
+# flash PRG that the program rewrites). Each image must match --interp-only exactly, reach its
+# native coverage (90% for the bundled program and spritecans, 80% for the others) and keep its
+# conformance verdict when the conformance suite runs its native build.
 # Usage: bash tools/generate_native_set.sh [NAME_FILTER]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,10 +19,12 @@ if [ -z "${TARNOWICK_RUNTIME_BUILD:-}" ]; then
   [ -f "$runtime/build.ninja" ] ||
     cmake -S "$root" -B "$runtime" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNOWICK_LTO=OFF > /dev/null
   cmake --build "$runtime" -j2 --target tarnowick tarnowick_lib imgui_sdl_backends native_emitter rom_tarnowick_demo \
+    board_fixtures \
     > /dev/null || exit 2
 fi
 
-# image (a path under the test ROM folder, or "bundled"), frames, coverage floor, run options
+# image (a path under the test ROM folder, "bundled", or fixture:NAME for a board fixture), frames,
+# coverage floor, run options
 SET=(
   "bundled 600 90"
   "demos/spritecans.nes 600 90"
@@ -49,6 +52,9 @@ SET=(
   "instr_misc/instr_misc.nes 280 80"
   "mmc3_test_2/rom_singles/4-scanline_timing.nes 400 80"
   "cpu_dummy_reads/cpu_dummy_reads.nes 80 80"
+  "fixture:board_action53 60 80"
+  "fixture:board_unrom512_flash 60 80"
+  "fixture:board_gtrom_flash 60 80"
 )
 
 failures=0
@@ -57,6 +63,7 @@ for entry in "${SET[@]}"; do
   [ -n "$filter" ] && [[ $rom != *"$filter"* ]] && continue
   image=$roms/$rom
   [ "$rom" = bundled ] && image=$runtime/roms/tarnowick_demo.nes
+  [[ $rom == fixture:* ]] && image=$runtime/roms/${rom#fixture:}.nes
   # shellcheck disable=SC2086  # the options are words
   out=$(TARNOWICK_RUNTIME_BUILD=$runtime bash "$root/tools/generate_native.sh" "$image" "$frames" $options 2>&1)
   code=$?
@@ -66,7 +73,7 @@ for entry in "${SET[@]}"; do
   status=ok
   [ "$code" = 0 ] || status="DIFFERS"
   awk -v p="${percent:-0}" -v f="$floor" 'BEGIN { exit !(p >= f) }' || status="$status coverage<$floor%"
-  if [ "$rom" != bundled ]; then
+  if [ "$rom" != bundled ] && [[ $rom != fixture:* ]]; then
     name=$(basename "$image")
     name=${name%.*}
     name=${name//[^A-Za-z0-9_]/_}

@@ -123,6 +123,14 @@ bool verification_allows_play(const ImageVerification& verification) {
   return verification.status == VerifyStatus::verified || verification.status == VerifyStatus::not_verified;
 }
 
+ShownStatus shown_status(const ImageVerification& verification) {
+  switch (verification.status) {
+    case VerifyStatus::verified: return {verification.status_text, StatusTone::good};
+    case VerifyStatus::not_verified: return {"Any image can be played by this build", StatusTone::neutral};
+    default: return {verification.status_text, StatusTone::bad};
+  }
+}
+
 std::string verification_details(const ImageVerification& verification, const VerifyItem& item,
                                  const std::string& path) {
   const std::string title = item.title.empty() ? "This game" : item.title;

@@ -47,6 +47,15 @@ ImageVerification verify_image_file(const std::string& path, const VerifyItem& i
 // Whether the launcher may start the game with this file.
 bool verification_allows_play(const ImageVerification& verification);
 
+// The status line as the launcher shows it. A build that names no image plays any: that is said
+// plainly and in a neutral colour, not as a check that passed.
+enum class StatusTone : u8 { good, bad, neutral };
+struct ShownStatus {
+  std::string text;
+  StatusTone tone;
+};
+ShownStatus shown_status(const ImageVerification& verification);
+
 // The block the launcher shows under the status line: the status, the file, the hashes, what the
 // file was identified as, what the build requires and the advice, one item a line.
 std::string verification_details(const ImageVerification& verification, const VerifyItem& item,

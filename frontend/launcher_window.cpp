@@ -118,8 +118,11 @@ void draw_image_section(Page& page, const ConsoleDescriptor& console) {
   if (ImGui::IsItemDeactivatedAfterEdit()) verify_page_image(page, console);
   ImGui::TextDisabled("Type or paste the path and press Enter, or drop the file on this window.");
   ImGui::Spacing();
-  const bool good = verification_allows_play(page.verification);
-  ImGui::TextColored(good ? kGood : kBad, "%s", page.verification.status_text.c_str());
+  const ShownStatus shown = shown_status(page.verification);
+  if (shown.tone == StatusTone::neutral)
+    ImGui::TextUnformatted(shown.text.c_str());
+  else
+    ImGui::TextColored(shown.tone == StatusTone::good ? kGood : kBad, "%s", shown.text.c_str());
   ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
   ImGui::TextUnformatted(page.details.c_str());
   ImGui::PopTextWrapPos();

@@ -153,6 +153,14 @@ TEST(ImageVerification, StatusAndAdviceSayWhyAFileIsRefused) {
     EXPECT_EQ(v.advice, c.advice) << c.what;
     EXPECT_EQ(verification_allows_play(v), c.status == VerifyStatus::verified || c.status == VerifyStatus::not_verified)
         << c.what;
+    // Only a dump that matched shows as a good mark; a build that names none says it plays any.
+    const ShownStatus shown = shown_status(v);
+    const StatusTone tone = c.status == VerifyStatus::verified       ? StatusTone::good
+                            : c.status == VerifyStatus::not_verified ? StatusTone::neutral
+                                                                     : StatusTone::bad;
+    EXPECT_EQ(shown.tone, tone) << c.what;
+    EXPECT_EQ(shown.text, c.status == VerifyStatus::not_verified ? "Any image can be played by this build" : c.text)
+        << c.what;
   }
 }
 

@@ -359,7 +359,7 @@ void run_pass(WindowLoop& loop) {
     disk_turbo = window_disk_turbo();
     fast = fast || disk_turbo;
   }
-  feed_window_audio(!paused && !fast && !rewinding);
+  const bool sound_started = feed_window_audio(!paused && !fast && !rewinding);
   switch_vsync(fast, options.uncapped);
   const PassTiming timing{paused, fast, options.uncapped, game_window.vsync_active};
   const u64 before_present = SDL_GetPerformanceCounter();
@@ -369,7 +369,9 @@ void run_pass(WindowLoop& loop) {
   ++loop.passes;
   if (options.exit_after >= 0 && game_window.frame_number >= options.exit_after) game_window.running = false;
   const u64 now = SDL_GetPerformanceCounter();
-  if (advance_deadline(loop.pacing, now, fast || options.uncapped)) wait_for_deadline(loop.pacing, now);
+  const u64 period = paced_period(loop.pacing, audio_queue_excess());
+  if (advance_deadline(loop.pacing, now, fast || options.uncapped, period, sound_started))
+    wait_for_deadline(loop.pacing, now);
 }
 
 void print_benchmark(const WindowLoop& loop) {

@@ -6,6 +6,7 @@
 
 #include "app/window_run.h"
 #include "base/event_ring.h"
+#include "base/file_places.h"
 #include "cart/boards/datach_barcode.h"
 #include "cart/cart_image.h"
 #include "cart/cartridge.h"
@@ -138,10 +139,10 @@ int choose_region(const Options& options) {
   return -1;
 }
 
-// A window run also looks beside the program, and speaks only when a mods folder is there.
+// A window run also looks in its places' mods folder, and speaks only when one is there.
 int check_mods(const Options& options) {
   std::string folder = options.mods_root;
-  if (folder.empty() && !options.headless) folder = mods_folder_beside_program();
+  if (folder.empty() && !options.headless) folder = placed_mods_folder();
   return check_mods_folder(folder) ? -1 : kExitError;
 }
 
@@ -156,6 +157,7 @@ int start_game_presentation() {
 // A window run settles its settings and may show the launcher, which can pick the image; the
 // settings' BIOS is the disk BIOS lookup's config.ini source.
 int run_start_up_stage(Options& options) {
+  announce_file_places();
   std::string bios;
   const int code = start_up_stage({options.config, options.fds_bios}, options.image_path, bios);
   if (code == 1) return 0;  // the user closed the launcher: nothing failed

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "base/plain_file.h"
+#include "base/file_places.h"
 #include "cart/cartridge.h"
 #include "fds/disk_save.h"
 #include "fds/fds_hle.h"
@@ -59,8 +59,9 @@ WindowOptions window_options(const Options& options) {
   window.virtual_pad = options.virtual_pad;
   window.run_ahead = options.run_ahead;
   std::error_code error;
-  const bool debug_ini = std::filesystem::exists(program_folder() + "/debug.ini", error);
-  guard_file("debug.ini", program_folder() + "/debug.ini");
+  const std::string debug_ini_path = file_places().settings + "/debug.ini";
+  const bool debug_ini = std::filesystem::exists(debug_ini_path, error);
+  guard_file("debug.ini", debug_ini_path);
   window.tcp_port = chosen_tcp_port(options.tcp, std::getenv("TARNOWICK_CYC_TCP"), debug_ini);
   if (!options.window_input.empty()) window.script_pads = window_script_pads;
   return window;

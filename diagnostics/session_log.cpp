@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/plain_file.h"
+#include "base/file_places.h"
 #include "diagnostics/crash_handler.h"
 
 namespace tw {
@@ -43,20 +43,12 @@ void write_formatted(const char* format, va_list args) {
   if (write(session.fd, text, size_t(length)) < 0) return;
 }
 
-// Creates the folder and its parents.
-bool make_folder(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at < path.size() && path[at] != '/') continue;
-    const std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
-  return true;
-}
-
 std::vector<std::string> folder_candidates() {
   const char* chosen = std::getenv("TARNOWICK_DIAGNOSTICS_DIR");
   if (chosen && *chosen) return {chosen};
-  std::vector<std::string> folders{program_folder() + "/diagnostics"};
+  std::vector<std::string> folders{file_places().diagnostics};
+  // Beside a program whose folder turns out unwritable, the user's state folder still takes the log.
+  if (!file_places().beside_program) return folders;
   const char* state_home = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   if (state_home && *state_home)
@@ -146,7 +138,7 @@ void open_session_log() {
   session.tried = true;
   std::string base;
   for (const std::string& folder : folder_candidates()) {
-    if (!make_folder(folder)) continue;
+    if (!make_folders(folder, 0755)) continue;
     base = base_name(folder);
     session.fd = open((base + ".log").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (session.fd >= 0) {

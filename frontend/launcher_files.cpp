@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/file_places.h"
 #include "base/plain_file.h"
 #include "base/types.h"
 #include "frontend/settings_file.h"
@@ -53,7 +54,7 @@ std::string launcher_window_ini_path(const std::string& settings_path) {
   return settings_folder(settings_path) + "/launcher-window.ini";
 }
 
-std::string keybinds_path() { return program_folder() + "/keybinds.ini"; }
+std::string keybinds_path() { return file_places().settings + "/keybinds.ini"; }
 
 std::string read_rom_cfg(const std::string& path) {
   std::string text;

@@ -1,7 +1,7 @@
 #pragma once
 // The small files the launcher keeps: rom.cfg (the last verified image) and launcher-window.ini (the
-// launcher's window size) in the settings file's folder, and keybinds.ini beside the program, whose
-// [zapper] section holds the two Zapper options the launcher edits.
+// launcher's window size) in the settings file's folder, and keybinds.ini in the settings folder
+// (base/file_places.h), whose [zapper] section holds the two Zapper options the launcher edits.
 #include <string>
 #include <string_view>
 
@@ -11,7 +11,7 @@ namespace tw {
 std::string settings_folder(const std::string& settings_path);
 std::string rom_cfg_path(const std::string& settings_path);
 std::string launcher_window_ini_path(const std::string& settings_path);
-// "<the executable's folder>/keybinds.ini".
+// "<the settings folder>/keybinds.ini", whatever settings file --config names.
 std::string keybinds_path();
 
 // The first line of rom.cfg, or empty when there is none.

@@ -10,7 +10,7 @@ namespace tw {
 bool launcher_skipped(const char* environment_value, bool skip_setting);
 
 struct StartUpRequest {
-  std::string config_path;        // --config; empty for config.ini beside the program
+  std::string config_path;        // --config; empty for config.ini in the settings folder
   std::string command_line_bios;  // --fds-bios
 };
 

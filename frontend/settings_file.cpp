@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/file_places.h"
 #include "base/plain_file.h"
+#include "frontend/launcher_files.h"
 
 namespace tw {
 
@@ -440,8 +442,7 @@ std::string_view text_of(const std::vector<u8>& bytes) {
 // keybinds.ini may still hold the Zapper options the settings file did not set.
 void take_zapper_fallback() {
   std::vector<u8> bytes;
-  if (read_input_file((program_folder() + "/keybinds.ini").c_str(), kMaxSettingsBytes, bytes) != FileError::none)
-    return;
+  if (read_input_file(keybinds_path().c_str(), kMaxSettingsBytes, bytes) != FileError::none) return;
   Settings fallback;
   read_settings_text(fallback, text_of(bytes), "keybinds.ini", nullptr);
   if (!(settings.zapper_flags & kZapperMouseSet)) settings.zapper_mouse = fallback.zapper_mouse;
@@ -509,7 +510,7 @@ bool settings_differ(const Settings& a, const Settings& b) {
   return false;
 }
 
-std::string default_config_path() { return program_folder() + "/config.ini"; }
+std::string default_config_path() { return file_places().settings + "/config.ini"; }
 
 bool open_settings_file(const std::string& path) {
   reset_settings();

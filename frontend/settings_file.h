@@ -37,11 +37,11 @@ KeyPlace key_place(std::string_view text, std::string_view section, std::string_
 // Whether any setting the file stores differs between the two records.
 bool settings_differ(const Settings& a, const Settings& b);
 
-// "<the executable's folder>/config.ini".
+// "<the settings folder>/config.ini" (base/file_places.h).
 std::string default_config_path();
 
 // Start of a window run: the settings become the defaults, then what `path` holds, then the Zapper
-// options of keybinds.ini beside the executable where the file did not set them. A missing file is
+// options of keybinds.ini in the settings folder where the file did not set them. A missing file is
 // written at once with these settings. False when the file exists but cannot be read (after a line
 // saying so): the run keeps the defaults and the file is left alone.
 bool open_settings_file(const std::string& path);

@@ -1,6 +1,7 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "apu/apu.h"
+#include "base/file_places.h"
 #include "cart/cartridge.h"
 #include "frontend/controllers.h"
 #include "frontend/input_holds.h"
@@ -182,16 +184,32 @@ void handle_events() {
   }
 }
 
+// The next number whose picture is not there yet: the pictures of earlier runs are kept.
+std::string next_screenshot_path(const std::string& folder, int& counter) {
+  for (;; ++counter) {
+    char name[32];
+    std::snprintf(name, sizeof name, "cyc_shot_%04d.png", counter);
+    const std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return path;
+  }
+}
+
 void save_screenshot(WindowLoop& loop) {
-  char path[32];
-  std::snprintf(path, sizeof path, "cyc_shot_%04d.png", loop.screenshots++);
+  const FilePlaces& places = file_places();
+  if (!places.screenshots.empty() && !make_folders(places.screenshots, places.folder_mode)) {
+    std::fprintf(stderr, "cannot create the folder %s\n", places.screenshots.c_str());
+    return;
+  }
+  const std::string path = next_screenshot_path(places.screenshots, loop.screenshots);
+  ++loop.screenshots;
   const std::string refusal = output_refusal(path);
   if (!refusal.empty())
     std::fprintf(stderr, "%s\n", refusal.c_str());
-  else if (write_picture_png(path))
-    std::printf("saved %s\n", path);
+  else if (write_picture_png(path.c_str()))
+    std::printf("saved %s\n", path.c_str());
   else
-    std::fprintf(stderr, "cannot write %s\n", path);
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
   std::fflush(stdout);
 }
 
@@ -341,7 +359,7 @@ void run_pass(WindowLoop& loop) {
     disk_turbo = window_disk_turbo();
     fast = fast || disk_turbo;
   }
-  feed_window_audio(!paused && !fast && !rewinding);
+  const bool sound_started = feed_window_audio(!paused && !fast && !rewinding);
   switch_vsync(fast, options.uncapped);
   const PassTiming timing{paused, fast, options.uncapped, game_window.vsync_active};
   const u64 before_present = SDL_GetPerformanceCounter();
@@ -351,7 +369,9 @@ void run_pass(WindowLoop& loop) {
   ++loop.passes;
   if (options.exit_after >= 0 && game_window.frame_number >= options.exit_after) game_window.running = false;
   const u64 now = SDL_GetPerformanceCounter();
-  if (advance_deadline(loop.pacing, now, fast || options.uncapped)) wait_for_deadline(loop.pacing, now);
+  const u64 period = paced_period(loop.pacing, audio_queue_excess());
+  if (advance_deadline(loop.pacing, now, fast || options.uncapped, period, sound_started))
+    wait_for_deadline(loop.pacing, now);
 }
 
 void print_benchmark(const WindowLoop& loop) {

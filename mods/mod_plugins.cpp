@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "base/plain_file.h"
+#include "base/file_places.h"
 #include "diagnostics/session_log.h"
 
 namespace tw {
@@ -15,8 +15,8 @@ bool check_mods_folder(const std::string& path) {
   return true;
 }
 
-std::string mods_folder_beside_program() {
-  const std::string folder = program_folder() + "/mods";
+std::string placed_mods_folder() {
+  const std::string& folder = file_places().mods;
   struct stat st {};
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : std::string();
 }

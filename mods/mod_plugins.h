@@ -7,8 +7,8 @@ namespace tw {
 
 // Tells the user that the folder is not read; an empty path says nothing.
 bool check_mods_folder(const std::string& path);
-// The `mods` folder beside the program, or an empty path when there is none.
-std::string mods_folder_beside_program();
+// The `mods` folder of the program's places (base/file_places.h), or an empty path when there is none.
+std::string placed_mods_folder();
 bool start_mod_plugins();
 
 }  // namespace tw

@@ -1,14 +1,13 @@
 #include "persist/battery_save.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/file_places.h"
 #include "base/plain_file.h"
 #include "cart/boards/serial_eeprom.h"
 #include "cart/cart_image.h"
@@ -23,8 +22,9 @@ bool no_path(const char* path) { return path == nullptr || *path == '\0'; }
 }  // namespace
 
 bool default_save_path(const std::string& image_path, const char* extension, std::string& path) {
-  const std::string folder = program_folder() + "/saves";
-  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  const FilePlaces& places = file_places();
+  const std::string& folder = places.saves;
+  if (!make_folders(folder, places.folder_mode)) return false;
   const size_t slash = image_path.find_last_of('/');
   std::string name = slash == std::string::npos ? image_path : image_path.substr(slash + 1);
   const size_t dot = name.find_last_of('.');

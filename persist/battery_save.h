@@ -9,8 +9,9 @@ namespace tw {
 bool load_save_file(const char* path, int region);
 bool write_save_file(const char* path, int region);
 
-// Where a window run keeps a save when none is named: "<program folder>/saves/<image name without its
-// extension>.<extension>". The folder is created when missing; false when it cannot be.
+// Where a window run keeps a save when none is named: "<saves folder>/<image name without its
+// extension>.<extension>", the saves folder beside the program or the user's (base/file_places.h). The
+// folder is created when missing; false when it cannot be.
 bool default_save_path(const std::string& image_path, const char* extension, std::string& path);
 
 }  // namespace tw

@@ -49,21 +49,36 @@ TEST(WindowPacing, DeadlineAdvancesByAPeriodAndRestartsAfterAStall) {
     const char* what;
     u64 now;
     bool free_running;
+    u64 period;
+    bool restart;
     bool waits;
     u64 deadline;
   };
   const Case cases[] = {
-      {"on time: wait for the next deadline", 105, false, true, 116},
-      {"late: run the next pass at once, keep the schedule", 130, false, false, 116},
-      {"a quarter second late: keep the schedule", 366, false, false, 116},
-      {"more than a quarter second late: restart from now", 367, false, false, 367},
-      {"free running: every pass starts now", 105, true, false, 105},
+      {"on time: wait for the next deadline", 105, false, 16, false, true, 116},
+      {"a period the sound made longer", 105, false, 17, false, true, 117},
+      {"late: run the next pass at once, keep the schedule", 130, false, 16, false, false, 116},
+      {"the sound device started: restart from now", 130, false, 16, true, false, 130},
+      {"the sound device started on time: start now all the same", 105, false, 16, true, false, 105},
+      {"a quarter second late: keep the schedule", 366, false, 16, false, false, 116},
+      {"more than a quarter second late: restart from now", 367, false, 16, false, false, 367},
+      {"free running: every pass starts now", 105, true, 16, false, false, 105},
   };
   for (const Case& c : cases) {
     Pacing pacing = kPacing;
-    EXPECT_EQ(advance_deadline(pacing, c.now, c.free_running), c.waits) << c.what;
+    EXPECT_EQ(advance_deadline(pacing, c.now, c.free_running, c.period, c.restart), c.waits) << c.what;
     EXPECT_EQ(pacing.deadline, c.deadline) << c.what;
   }
+}
+
+// The sound device's queue steers the period: a second of excess is worked off in two, and the pace
+// never changes by more than 1 %.
+TEST(WindowPacing, PeriodFollowsTheSoundDevicesQueue) {
+  const Pacing pacing = start_pacing(0.016639267339780495, 1000000000, 0);
+  const std::pair<double, u64> cases[] = {
+      {0.0, 16639267}, {0.01, 16722463}, {-0.01, 16556071}, {0.02, 16805660}, {0.5, 16805660}, {-0.5, 16472874},
+  };
+  for (const auto& [excess, period] : cases) EXPECT_EQ(paced_period(pacing, excess), period) << excess;
 }
 
 TEST(WindowAudio, QueueHoldsAtMostATenthOfASecond) {
@@ -71,6 +86,27 @@ TEST(WindowAudio, QueueHoldsAtMostATenthOfASecond) {
   EXPECT_FALSE(queue_has_room(9600, 48000));
   EXPECT_TRUE(queue_has_room(8819, 44100));
   EXPECT_FALSE(queue_has_room(8820, 44100));
+}
+
+// The device starts on a cushion of 50 ms and stops only when its queue ran dry, to start on a
+// cushion again: never on an empty queue that the frames' batches would reach late.
+TEST(WindowAudio, DevicePlaysFromACushionUntilItsQueueRunsDry) {
+  struct Case {
+    const char* what;
+    bool playing;
+    u32 before, after;
+    int rate;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"waiting, short of the cushion", false, 1600, 2399, 48000, false},
+      {"waiting, the cushion reached", false, 1600, 2400, 48000, true},
+      {"waiting, at 44.1 kHz", false, 1600, 2205, 44100, true},
+      {"playing, a low queue", true, 1, 801, 48000, true},
+      {"playing, run dry before this pass's batch", true, 0, 800, 48000, false},
+      {"playing, nothing queued any more (the menu)", true, 0, 0, 48000, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(device_should_play(c.playing, c.before, c.after, c.rate), c.plays) << c.what;
 }
 
 TEST(WindowAudio, VolumeScalesTowardZero) {

@@ -19,6 +19,12 @@ namespace {
 const std::string kDemo = std::string(TARNOWICK_ROM_DIR) + "/tarnowick_demo.nes";
 const std::string kOtherRom = std::string(TARNOWICK_ROM_DIR) + "/board_camerica.nes";
 
+// The start-up's one line on where the files of a program in a folder it may write go.
+std::string files_line(const std::string& program) {
+  return "[cyc files] settings and saves beside the program in " +
+         std::filesystem::path(program).parent_path().string() + "; screenshots in the working folder\n";
+}
+
 std::string fresh_folder(const std::string& name) {
   const std::string folder = temp_path(name);
   std::filesystem::remove_all(folder);
@@ -74,7 +80,7 @@ TEST(Launcher, IsShownUnlessSkippedAndClosingItEndsTheRunWithoutAGame) {
   ASSERT_EQ(clicked, 0);
   const std::string out = read_text_file(folder + "/out.txt");
   // No build digest: the image is not verified, and nothing of the game ran.
-  EXPECT_EQ(out, "[cyc ui] launcher ROM not verified: " + kDemo + "\n");
+  EXPECT_EQ(out, files_line(TARNOWICK_BIN) + "[cyc ui] launcher ROM not verified: " + kDemo + "\n");
   EXPECT_EQ(read_text_file(folder + "/launcher-window.ini"),
             "# Launcher dimensions in logical UI units.\nlogical_width=1100\nlogical_height=880\n");
 }
@@ -110,7 +116,8 @@ TEST(Launcher, RefusesAnImageThatIsNotTheBuildsAndSaysWhy) {
   const int clicked = drive_launcher("launcher_probe", std::string(kClickPlay) + kClickQuit);
   ASSERT_EQ(wait_program(pid), 0) << read_text_file(folder + "/err.txt");
   ASSERT_EQ(clicked, 0);
-  EXPECT_EQ(read_text_file(folder + "/out.txt"), "[cyc ui] launcher ROM not recognized: " + kOtherRom + "\n");
+  EXPECT_EQ(read_text_file(folder + "/out.txt"),
+            files_line(TARNOWICK_LAUNCHER_PROBE) + "[cyc ui] launcher ROM not recognized: " + kOtherRom + "\n");
   EXPECT_FALSE(std::filesystem::exists(folder + "/rom.cfg"));
 }
 

@@ -9,7 +9,9 @@
 #include "fds/fds_hle.h"
 #include "frontend/settings.h"
 #include "frontend/window_disk.h"
+#include "frontend/window_rewind.h"
 #include "input/shortcut_keys.h"
+#include "present/presentation.h"
 
 namespace tw {
 
@@ -174,8 +176,17 @@ std::string shortcut_row_label(int shortcut) {
 int* int_setting(const std::string& id) {
   if (id == "display.fullscreen") return &settings.fullscreen;
   if (id == "display.window_scale") return &settings.window_scale;
+  if (id == "display.view_mode") return &settings.view_mode;
+  if (id == "display.run_ahead") return &settings.run_ahead;
   if (id == "audio.volume") return &settings.volume;
   return nullptr;
+}
+
+int int_setting_max(const std::string& id) {
+  if (id == "display.fullscreen") return 2;
+  if (id == "display.window_scale") return 8;
+  if (id == "display.view_mode" || id == "display.run_ahead") return 4;
+  return 100;
 }
 
 u8* flag_setting(const std::string& id) {
@@ -224,8 +235,9 @@ bool get_value(const std::string& id, int& value) {
 bool set_value(const std::string& id, int value) {
   if (host.disk_system && (id.starts_with("cyc.disk.") || disk_option_of(id) >= 0)) return set_disk_value(id, value);
   if (int* field = int_setting(id)) {
-    const int max = id == "display.fullscreen" ? 2 : id == "display.window_scale" ? 8 : 100;
-    *field = std::clamp(value, id == "display.window_scale" ? 1 : 0, max);
+    *field = std::clamp(value, id == "display.window_scale" ? 1 : 0, int_setting_max(id));
+    if (id == "display.view_mode") set_view_mode(settings.view_mode);
+    if (id == "display.run_ahead") set_window_run_ahead(settings.run_ahead);
   } else if (u8* flag = flag_setting(id)) {
     *flag = value ? 1 : 0;
   } else {
@@ -323,9 +335,16 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
   MenuItem fullscreen = toggle("display.fullscreen", "Display", "Fullscreen", "Choose windowed or fullscreen output.");
   fullscreen.type = MenuItemType::choice;
   fullscreen.options = {"Windowed", "Borderless", "Exclusive"};
+  MenuItem view_mode = toggle("display.view_mode", "Display", "View mode",
+                              "The console's picture alone, or wide for a 16:9, 21:9 or 32:9 screen or the window.");
+  view_mode.type = MenuItemType::choice;
+  view_mode.options = {"Stock", "16:9", "21:9", "32:9", "Fit"};
   layout.items = {
       fullscreen,
       range("display.window_scale", "Display", "Window scale", "Resize the window in native-size steps.", 1, 8, 1),
+      view_mode,
+      range("display.run_ahead", "Display", "Run-ahead",
+            "Frames the picture runs ahead of the game, to hide its input lag (0 is off).", 0, 4, 1),
       toggle("graphics.integer_scale", "Graphics", "Integer scaling", "Snap output to whole native-pixel multiples."),
       toggle("graphics.linear_filter", "Graphics", "Linear filter", "Smooth the final game image."),
       toggle("audio.enabled", "Audio", "Audio", "Enable or mute game audio output."),

@@ -22,7 +22,7 @@ struct Settings {
   int volume = 100;                         // 0..100 percent
   u8 skip_launcher = 0;                     // start without the launcher
   char player_name[kPlayerNameSize] = "";   // the launcher's netplay name
-  int view_mode = 0;                        // 0..2, kept as stored: the window starts in the stock view
+  int view_mode = 0;                        // 0..4: stock, 16:9, 21:9, 32:9, fit; the window starts in it
   u8 zapper_mouse = 1;                      // the mouse drives the Zapper
   u8 crosshair = 1;                         // draw the Zapper crosshair
   u8 zapper_flags = 0;                      // kZapperMouseSet, kZapperCrosshairSet

@@ -142,7 +142,7 @@ std::vector<Entry> make_entries() {
     add(kKeyboardShortcuts, shortcut_name(s), Kind::key, pair_offset(offsetof(Bindings, shortcuts), s, true));
   for (int s = 0; s < kShortcutCount; ++s)
     add(kGamepadShortcuts, shortcut_name(s), Kind::pad, pair_offset(offsetof(Bindings, shortcuts), s, false));
-  number(kGame, "ViewMode", offsetof(Settings, view_mode), 0, 2);
+  number(kGame, "ViewMode", offsetof(Settings, view_mode), 0, 4);
   add(kRewind, "Enabled", Kind::flag, offsetof(Settings, rewind_enabled)).comment =
       "# rewind (hold the rewind shortcut) and run-ahead (0..4 frames; hides the game's input lag)";
   number(kRewind, "Interval", offsetof(Settings, rewind_interval), 1, 60);

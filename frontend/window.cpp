@@ -1,7 +1,7 @@
 #include "frontend/window.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
+#include <dirent.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +54,6 @@ struct WindowLoop {
   const WindowOptions* options;
   Pacing pacing;
   u64 passes;
-  int screenshots;
   bool held[kShortcutCount];  // shortcut states of the previous pass
   bool menu_was_open;         // in the previous pass
   bool holding_back_pads;     // after the menu closed, until both pads are released
@@ -184,25 +183,32 @@ void handle_events() {
   }
 }
 
-// The next number whose picture is not there yet: the pictures of earlier runs are kept.
-std::string next_screenshot_path(const std::string& folder, int& counter) {
-  for (;; ++counter) {
-    char name[32];
-    std::snprintf(name, sizeof name, "cyc_shot_%04d.png", counter);
-    const std::string path = folder.empty() ? std::string(name) : folder + "/" + name;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return path;
+// After the highest number a picture in the folder has: the pictures of earlier runs are kept, and
+// the new ones follow them.
+std::string next_screenshot_path(const std::string& folder) {
+  unsigned next = 0;
+  if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      unsigned number = 0;
+      int length = 0;
+      const bool named = std::sscanf(entry->d_name, "cyc_shot_%8u.png%n", &number, &length) == 1 && length > 0 &&
+                         entry->d_name[length] == '\0';
+      if (named && number >= next) next = number + 1;
+    }
+    closedir(dir);
   }
+  char name[32];
+  std::snprintf(name, sizeof name, "cyc_shot_%04u.png", next);
+  return folder.empty() ? std::string(name) : folder + "/" + name;
 }
 
-void save_screenshot(WindowLoop& loop) {
+void save_screenshot() {
   const FilePlaces& places = file_places();
   if (!places.screenshots.empty() && !make_folders(places.screenshots, places.folder_mode)) {
     std::fprintf(stderr, "cannot create the folder %s\n", places.screenshots.c_str());
     return;
   }
-  const std::string path = next_screenshot_path(places.screenshots, loop.screenshots);
-  ++loop.screenshots;
+  const std::string path = next_screenshot_path(places.screenshots);
   const std::string refusal = output_refusal(path);
   if (!refusal.empty())
     std::fprintf(stderr, "%s\n", refusal.c_str());
@@ -276,7 +282,7 @@ bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
   }
   if (pressed(kShortcutSaveState) && !menu_is_open()) save_window_state();
   if (pressed(kShortcutLoadState) && !menu_is_open()) load_window_state();
-  if (pressed(kShortcutScreenshot)) save_screenshot(loop);
+  if (pressed(kShortcutScreenshot)) save_screenshot();
   for (int s = 0; s < kShortcutCount; ++s) loop.held[s] = down[s];
   return down[kShortcutFastForward];
 }
@@ -438,6 +444,7 @@ int run_window(const WindowOptions& options) {
   WindowLoop loop{};
   if (!options.virtual_pad.empty() && !load_virtual_pad_script(options.virtual_pad.c_str(), loop.virtual_pad))
     return kExitError;
+  set_view_mode(settings.view_mode);  // before the window opens, which takes its width
   if (!open_game_window(options)) return kExitError;
   // A run whose script cannot be played would end as if it had been.
   if (!options.virtual_pad.empty() && !attach_virtual_controller(int(loop.virtual_pad.steps.size()))) {

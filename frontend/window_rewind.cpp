@@ -64,6 +64,10 @@ void start_window_rewind(int run_ahead) {
   keep_window_history();
 }
 
+void set_window_run_ahead(int frames) {
+  if (!cart.is_disk) window_rewind.ahead.frames = frames;
+}
+
 void record_window_input() {
   if (window_rewind.history_on) record_frame_input(window_rewind.recording, long(frame.frames));
 }

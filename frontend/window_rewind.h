@@ -29,6 +29,8 @@ extern WindowRewind window_rewind;
 // At window start, from the settings; `run_ahead` 0..4 replaces the RunAhead setting (the --run-ahead
 // option), below 0 keeps it.
 void start_window_rewind(int run_ahead);
+// The menu's run-ahead row: from the next picture on (never on a disk image, as at start).
+void set_window_run_ahead(int frames);
 
 // Around each emulated frame: the input the game is about to get, then the state it left.
 void record_window_input();

@@ -516,7 +516,8 @@ TEST(LoadCartridge, PaddingRepeatsThePartAboveTheLargestPowerOfTwo) {
   }
 }
 
-TEST(LoadCartridge, RefusalsSayWhyWhenThereIsMoreToSay) {
+// A refusal says what is wrong with the image; a load says nothing.
+TEST(LoadCartridge, RefusalsSayWhy) {
   struct Case {
     const char* name;
     Rom rom;
@@ -524,9 +525,12 @@ TEST(LoadCartridge, RefusalsSayWhyWhenThereIsMoreToSay) {
     const char* text;
   };
   const Case cases[] = {
-      {"built board", {.mapper = 2}, true, ""},         {"bnrom", {.mapper = 34}, true, ""},
-      {"invalid image", {.prg = 0}, false, ""},         {"unlisted board", {.mapper = 6}, false, ""},
-      {"nina-001", {.mapper = 34, .chr = 2}, true, ""}, {"twelve-bit board", {.mapper = 552, .nes2 = true}, true, ""},
+      {"built board", {.mapper = 2}, true, ""},
+      {"bnrom", {.mapper = 34}, true, ""},
+      {"invalid image", {.prg = 0}, false, "the header names no valid ROM sizes"},
+      {"unlisted board", {.mapper = 6}, false, "board 6 (submapper 0) is not supported by this build"},
+      {"nina-001", {.mapper = 34, .chr = 2}, true, ""},
+      {"twelve-bit board", {.mapper = 552, .nes2 = true}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

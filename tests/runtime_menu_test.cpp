@@ -17,8 +17,10 @@
 #include "frontend/menu_items.h"
 #include "frontend/settings.h"
 #include "frontend/window_disk.h"
+#include "frontend/window_rewind.h"
 #include "input/bindings.h"
 #include "input/shortcut_keys.h"
+#include "present/presentation.h"
 
 namespace tw::test {
 namespace {
@@ -113,12 +115,32 @@ TEST_F(RuntimeMenu, ValuesStepClampWrapAndSave) {
   EXPECT_EQ(settings.audio_enabled, 0);
 }
 
+// The view mode and run-ahead rows take effect at once and are saved with the other settings.
+TEST_F(RuntimeMenu, ViewModeAndRunAheadRows) {
+  go_to("Display", "display.view_mode");
+  nav(kNavRight);
+  EXPECT_EQ(settings.view_mode, 1);
+  EXPECT_EQ(view_mode(), kView16x9);
+  nav(kNavLeft, 2);  // Stock steps back to Fit
+  EXPECT_EQ(settings.view_mode, 4);
+  EXPECT_EQ(view_mode(), kViewFit);
+  go_to("Display", "display.run_ahead");
+  nav(kNavRight, 6);
+  EXPECT_EQ(settings.run_ahead, 4);
+  EXPECT_EQ(window_rewind.ahead.frames, 4);
+  EXPECT_EQ(fake.written, 3 + 4);
+  set_view_mode(kViewStock);
+  set_window_run_ahead(0);
+}
+
 TEST_F(RuntimeMenu, WindowScaleCannotBeSelectedInFullscreen) {
   settings.fullscreen = 1;
   nav(kNavToggle);
   nav(kNavAccept);  // Display: the scale row is skipped
   EXPECT_EQ(selected_id(), "display.fullscreen");
   nav(kNavDown);
+  EXPECT_EQ(selected_id(), "display.view_mode");
+  nav(kNavUp);
   EXPECT_EQ(selected_id(), "display.fullscreen");
   // The shortcut rows show their bindings and are never enabled.
   EXPECT_EQ(find_menu_item("cyc.shortcut.1")->label, "Menu: ESCAPE / RB");

@@ -61,7 +61,8 @@ TEST(SettingsFile, ValuesAreClampedOrRefused) {
       {"[Audio]\nVolume = 150\n", &Settings::volume, 100, "c.ini:2: Volume = 150 is outside 0..100 (took 100)\n"},
       {"[Audio]\nVolume = -5\n", &Settings::volume, 0, "c.ini:2: Volume = -5 is outside 0..100 (took 0)\n"},
       {"[Audio]\nVolume = \t 40  \n", &Settings::volume, 40, ""},
-      {"[Game]\nViewMode = 4\n", &Settings::view_mode, 2, "c.ini:2: ViewMode = 4 is outside 0..2 (took 2)\n"},
+      {"[Game]\nViewMode = 4\n", &Settings::view_mode, 4, ""},  // fit
+      {"[Game]\nViewMode = 5\n", &Settings::view_mode, 4, "c.ini:2: ViewMode = 5 is outside 0..4 (took 4)\n"},
       {"[display]\nwindowscale = 5\n", &Settings::window_scale, 5, ""},
       {"  [DISPLAY]  \n  WINDOWSCALE=6\n", &Settings::window_scale, 6, ""},
       {"[Audio]\nWindowScale = 5\n", &Settings::window_scale, 3, ""},   // not a key of [Audio]

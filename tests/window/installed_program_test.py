@@ -149,14 +149,17 @@ class InstalledProgram(unittest.TestCase):
             os.chmod(self.bin, READ_ONLY)
         shutil.rmtree(self.config, ignore_errors=True)
         shutil.rmtree(self.data, ignore_errors=True)
+        # A picture of an earlier session, with gaps below it: the new ones follow the highest number.
+        with open(os.path.join(self.work, "cyc_shot_0041.png"), "wb"):
+            pass
         out = self.run_window(self.play_and_keep)
         self.assertIn("[cyc files] settings and saves beside the program in %s" % self.bin, out)
         with open(os.path.join(self.bin, "config.ini")) as config:
             self.assertIn("WindowScale=2", config.read().replace(" ", ""))
         self.assertTrue(os.path.isfile(os.path.join(self.bin, "saves", "demo.cycstate")))
-        self.assertIn("saved cyc_shot_0000.png", out)  # the working folder, as ever
+        self.assertIn("saved cyc_shot_0042.png", out)  # the working folder, as ever
         self.run_window(self.find_kept)
-        self.assertEqual(files_under(self.work), {"cyc_shot_0000.png", "cyc_shot_0001.png"})
+        self.assertEqual(files_under(self.work), {"cyc_shot_0041.png", "cyc_shot_0042.png", "cyc_shot_0043.png"})
         self.assertFalse(os.path.exists(self.config))
         self.assertFalse(os.path.exists(self.data))
 

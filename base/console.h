@@ -47,6 +47,10 @@ struct CpuRegisters {
   u8 reset_pending, jammed, reset_due;
 };
 
+// Dots the light sensor keeps reading light after a bright pixel near its aim: about as long as the
+// phosphor glows.
+constexpr u64 kZapperLightDots = 6820;
+
 struct ZapperRecord {
   u8 port;   // 0 none, 1 or 2
   i16 x, y;  // aim; -1 both when off screen

@@ -59,7 +59,10 @@ void update_zapper_from_mouse() {
   int x = 0, y = 0;
   mouse.crosshair = {window_to_picture(window_x, window_y, x, y), x, y};
   window_to_zapper_aim(window_x, window_y, zapper.x, zapper.y);
-  const bool pressed = (buttons & SDL_BUTTON_LMASK) != 0;
+  // The right button shoots away from the screen, as games ask for to reload.
+  const bool off_screen_shot = (buttons & SDL_BUTTON_RMASK) != 0;
+  if (off_screen_shot) zapper.x = zapper.y = -1;
+  const bool pressed = (buttons & (SDL_BUTTON_LMASK | SDL_BUTTON_RMASK)) != 0;
   if (!pressed) mouse.trigger_held_back = false;
   zapper.trigger = pressed && !mouse.trigger_held_back;
 }

@@ -61,7 +61,6 @@ constexpr u64 kDiskHleStateSize = kHleStateImageSize;
 constexpr u8 kMaxAlign = 3;
 constexpr u16 kLastDot = 340;
 constexpr u16 kMaxExtraScanlines = 262;
-constexpr u64 kZapperLightDots = 6820;
 constexpr u32 kPrgWindowSize = 0x1000;
 constexpr u32 kChrWindowSize = 0x400;
 constexpr u16 kColourCodeMask = 0x1FF;  // the colour table has 512 entries

@@ -28,7 +28,6 @@ u8 line_log[kFrameHeight][kLineLogRecord];
 u8 opacity_map[kFrameHeight][kFrameWidth];
 u8 ppu_mode = kModeUndecided;
 int ppu_hook_line = -1;
-PixelObserver zapper_pixel_observer = nullptr;
 
 namespace {
 

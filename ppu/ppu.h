@@ -26,10 +26,6 @@ const char* ppu_implementation_name();
 // -1 for none.
 extern int ppu_hook_line;
 
-// Receives every pixel written to the frame buffer while a Zapper is attached.
-using PixelObserver = void (*)(u32 x, u32 y, u16 code);
-extern PixelObserver zapper_pixel_observer;
-
 const u16* frame_buffer();
 
 void write_ppu_state_lines(std::FILE* out);

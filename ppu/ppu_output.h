@@ -5,6 +5,7 @@
 #include "base/types.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
+#include "ppu/zapper_light.h"
 
 namespace tw {
 
@@ -32,7 +33,7 @@ inline void write_frame_pixel() {
   const u32 x = ppu.dot - 4u;
   const u16 code = frame_pixel_code(ppu.color[3]);
   frame_pixels[ppu.scanline * kFrameWidth + x] = code;
-  if (zapper.port && zapper_pixel_observer) zapper_pixel_observer(x, ppu.scanline, code);
+  if (zapper.port) zapper_see_pixel(x, ppu.scanline, code);
 }
 // Dot 1 of the visible lines.
 void write_line_log();

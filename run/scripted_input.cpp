@@ -32,8 +32,6 @@ bool prepare_input_sources(const Options& options, InputSources& sources) {
 bool start_input_at_frame(const Options& options, long first_frame, InputSources& sources) {
   catch_up_input_script(sources.script, first_frame);
   skip_reset_presses_before(first_frame);
-  // A loaded state may have connected a Zapper that the command line did not.
-  if (zapper.port != 0) zapper_pixel_observer = zapper_see_pixel;
   if (options.zapper_input.empty()) return true;
   if (options.zapper_port <= 0) {
     std::fputs("--zapper-input needs a Zapper port\n", stderr);

@@ -1,11 +1,9 @@
 #include "run/zapper_schedule.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "machine/machine.h"
-#include "ppu/colour_table.h"
 #include "run/script_lines.h"
 
 namespace tw {
@@ -13,9 +11,6 @@ namespace tw {
 namespace {
 
 constexpr int kScreenWidth = 256, kScreenHeight = 240;
-constexpr int kAimReach = 4;
-constexpr u32 kBrightnessThreshold = 21759;  // of 77 R + 150 G + 29 B
-constexpr u64 kLightDots = 6820;
 
 bool is_blank_line(const char* line) { return line[std::strspn(line, " \t\r\n")] == '\0'; }
 
@@ -27,11 +22,6 @@ bool parse_event(const char* line, long previous_frame, ZapperEvent& event) {
   const int fields = std::sscanf(line, "%ld %d %d %d %c", &event.frame, &event.x, &event.y, &event.trigger, &extra);
   return fields == 4 && event.frame >= previous_frame && event.frame <= kMaxFrameNumber &&
          (event.trigger == 0 || event.trigger == 1);
-}
-
-u32 brightness(u32 rgb) {
-  const u32 r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  return 77 * r + 150 * g + 29 * b;
 }
 
 }  // namespace
@@ -61,12 +51,6 @@ void zapper_for_frame(ZapperSchedule& schedule, long t) {
     zapper.y = on_screen ? i16(event.y) : i16(-1);
     zapper.trigger = event.trigger != 0;
   });
-}
-
-void zapper_see_pixel(u32 x, u32 y, u16 code) {
-  if (zapper.x < 0 || zapper.y < 0) return;
-  if (std::abs(int(x) - zapper.x) > kAimReach || std::abs(int(y) - zapper.y) > kAimReach) return;
-  if (brightness(colour_of(code)) > kBrightnessThreshold) zapper.light_until = zapper.dot_clock + kLightDots;
 }
 
 }  // namespace tw

@@ -21,8 +21,4 @@ bool load_zapper_script(const char* path, ZapperSchedule& schedule);
 // Applies every event not yet applied whose frame is <= t to the Zapper record.
 void zapper_for_frame(ZapperSchedule& schedule, long t);
 
-// The light rule, told of every pixel the picture unit draws while a Zapper is attached: a bright
-// enough pixel within 4 dots and lines of the aim lights the photodiode for the next 6820 dots.
-void zapper_see_pixel(u32 x, u32 y, u16 code);
-
 }  // namespace tw

@@ -6,6 +6,7 @@
 
 #include "machine/machine.h"
 #include "ppu/colour_table.h"
+#include "ppu/zapper_light.h"
 #include "run/zapper_schedule.h"
 #include "tests/test_support.h"
 

@@ -5,11 +5,13 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "diagnostics/session_log.h"
+#include "frontend/display_fit.h"
 #include "frontend/launcher_files.h"
 #include "frontend/launcher_verify.h"
 
@@ -61,10 +63,22 @@ bool fail(const char* why) {
   return false;
 }
 
+// A size remembered on a larger screen, or the default on a small one, would leave part of the
+// launcher off screen.
+void fit_launcher_to_display(LauncherWindowSize& size) {
+  DisplayArea area;
+  if (!usable_display_area(area) || (size.width <= area.width && size.height <= area.height)) return;
+  std::printf("[cyc ui] launcher %dx%d does not fit the display's usable %dx%d: %dx%d\n", size.width, size.height,
+              area.width, area.height, std::min(size.width, area.width), std::min(size.height, area.height));
+  size.width = std::min(size.width, area.width);
+  size.height = std::min(size.height, area.height);
+}
+
 bool open_view(LauncherView& view, const ConsoleDescriptor& console, LauncherWindowSize size) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
   if (reached_no_display()) return fail("no display found (DISPLAY is not set or cannot be opened)");
   const std::string title = console.title + " - Launcher";
+  fit_launcher_to_display(size);
   view.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!view.window) return fail(SDL_GetError());

@@ -1,7 +1,9 @@
 #include "frontend/window_presentation.h"
 
+#include <cstdio>
 #include <vector>
 
+#include "frontend/display_fit.h"
 #include "frontend/settings.h"
 #include "frontend/window_state.h"
 #include "machine/machine.h"
@@ -66,7 +68,21 @@ void destroy_texture() {
   game_window.texture_width = game_window.texture_height = 0;
 }
 
-int window_scale() { return game_window.scale_override > 0 ? game_window.scale_override : settings.window_scale; }
+int window_scale() {
+  const int wanted = game_window.scale_override > 0 ? game_window.scale_override : settings.window_scale;
+  DisplayArea area;
+  const int fitted =
+      usable_display_area(area) ? scale_that_fits(wanted, presented_width(), kPictureHeight, area) : wanted;
+  // Said once for each scale that does not fit: the menu re-applies the settings on every change.
+  static int told_for = 0;
+  if (fitted < wanted && told_for != wanted) {
+    std::printf("[cyc ui] window scale %d does not fit the display's usable %dx%d: scale %d\n", wanted, area.width,
+                area.height, fitted);
+    std::fflush(stdout);
+    told_for = wanted;
+  }
+  return fitted;
+}
 
 void apply_window_settings() {
   apply_fullscreen();

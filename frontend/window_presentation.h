@@ -17,7 +17,8 @@ struct Crosshair {
 // logical size and integer scaling, and is remembered even when the new texture cannot be made.
 bool ensure_texture(int width, int height);
 void destroy_texture();
-// The WindowScale setting, or the scale the command line gave this run.
+// The WindowScale setting, or the scale the command line gave this run, down to one at which the window
+// fits the display (said once on standard output when it does not).
 int window_scale();
 // Fullscreen, window size, logical size, integer scaling and filter from the settings.
 void apply_window_settings();

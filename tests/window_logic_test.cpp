@@ -2,6 +2,7 @@
 // limit and volume, and the window title.
 #include <gtest/gtest.h>
 
+#include "frontend/display_fit.h"
 #include "frontend/window.h"
 #include "frontend/window_audio.h"
 #include "frontend/window_pacing.h"
@@ -11,6 +12,20 @@ namespace {
 
 // A counter of 1000 ticks per second and a frame of 16 ticks make the cases easy to read.
 constexpr Pacing kPacing{1000, 16, 100, 90};
+
+TEST(DisplayFit, TheLargestScaleUpToTheWantedOneThatFits) {
+  struct Case {
+    int wanted, width, height, area_width, area_height, fitted;
+  };
+  const Case cases[] = {
+      {8, 256, 240, 1280, 1024, 4},  // the height decides
+      {8, 426, 240, 1280, 1024, 3},  // a wide picture: the width decides
+      {3, 256, 240, 1920, 1080, 3},  // fits as wanted
+      {2, 256, 240, 200, 200, 1},    // never below 1
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(scale_that_fits(c.wanted, c.width, c.height, {c.area_width, c.area_height}), c.fitted) << c.wanted;
+}
 
 TEST(WindowPacing, FramePeriodIsTheRegionsPeriodInCounterTicks) {
   const Pacing pacing = start_pacing(0.016639267339780495, 1000000000, 5);

@@ -85,6 +85,23 @@ TEST(Launcher, IsShownUnlessSkippedAndClosingItEndsTheRunWithoutAGame) {
             "# Launcher dimensions in logical UI units.\nlogical_width=1100\nlogical_height=880\n");
 }
 
+// A size remembered from a larger screen opens as large as this one allows, and the run says so;
+// the buttons stay where the bottom of the window is.
+TEST(Launcher, ASizeLargerThanTheDisplayIsClampedToIt) {
+  const std::string folder = fresh_folder("launcher-too-tall");
+  const std::string remembered = "logical_width=1100\nlogical_height=2000\n";
+  write_file(folder + "/launcher-window.ini", std::vector<u8>(remembered.begin(), remembered.end()));
+  const pid_t pid =
+      start_with_launcher(TARNOWICK_BIN, {kDemo, "--config", folder + "/config.ini", "--exit-after", "5"}, folder);
+  const int clicked = drive_launcher("game", " mousemove --window %1 310 979 click 1");
+  ASSERT_EQ(wait_program(pid), 0) << read_text_file(folder + "/err.txt");
+  ASSERT_EQ(clicked, 0);
+  EXPECT_NE(read_text_file(folder + "/out.txt")
+                .find("[cyc ui] launcher 1100x2000 does not fit the display's usable 1280x1024: 1100x1024\n"),
+            std::string::npos)
+      << read_text_file(folder + "/out.txt");
+}
+
 TEST(Launcher, EnvironmentOrSettingSkipsIt) {
   const std::string folder = fresh_folder("launcher-skipped");
   const std::string config = folder + "/config.ini";

@@ -116,6 +116,22 @@ TEST(WindowRun, CaptureCoversTheWholeScaledWindow) {
   EXPECT_EQ(png_size(read_text_file(numbered(folder + "/window", 2))), std::make_pair(512, 480));
 }
 
+// WindowScale 8 would make a 2048x1920 window on the 1280x1024 screen: the largest scale that fits
+// opens instead, and the run says so.
+TEST(WindowRun, AScaleTooLargeForTheDisplayOpensTheLargestThatFits) {
+  const std::string folder = folder_for("too-large");
+  const std::string config = folder + "/config.ini";
+  const std::string text = "[Display]\nWindowScale = 8\n";
+  write_file(config, std::vector<u8>(text.begin(), text.end()));
+  const CliResult window = run_cli({kDemo, "--exit-after", "2", "--hidden", "--config", config, "--present-out",
+                                    folder + "/window.png", "--present-every", "1"});
+  ASSERT_EQ(window.code, 0) << window.err;
+  EXPECT_NE(window.out.find("[cyc ui] window scale 8 does not fit the display's usable 1280x1024: scale 4\n"),
+            std::string::npos)
+      << window.out;
+  EXPECT_EQ(png_size(read_text_file(numbered(folder + "/window", 2))), std::make_pair(1024, 960));
+}
+
 TEST(WindowRun, ScreenshotKeySavesAPictureTheHeadlessRunShowsToo) {
   const std::string folder = folder_for("shot-key");
   const pid_t pid = start_program({kDemo, "--exit-after", "150", "--scale", "1"}, folder);

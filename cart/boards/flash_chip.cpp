@@ -75,6 +75,8 @@ u8 device_code() {
   return cart.prg_size <= 256 * KiB ? 0xB6 : 0xB7;
 }
 
+bool flash_shows_id() { return cart.regs.flash_mode == kSoftwareId; }
+
 constexpr Field kFlashChipTable[] = {
     TW_FIELD(BoardRegisters, flash_step, 0x207F1, FieldText::decimal),
     TW_FIELD(BoardRegisters, flash_mode, 0x207F2, FieldText::decimal),
@@ -97,8 +99,6 @@ void flash_write(u32 flash_address, u8 value) {
   }
   r.flash_step = next_step(flash_address, value);
 }
-
-bool flash_shows_id() { return cart.regs.flash_mode == kSoftwareId; }
 
 void flash_cover_prg_windows() {
   if (!flash_shows_id()) return;

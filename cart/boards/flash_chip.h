@@ -19,8 +19,7 @@ bool prg_is_flash();
 void flash_write(u32 flash_address, u8 value);
 
 // In its software ID mode the chip answers every read with its maker and device codes; the board
-// then leaves its PRG windows unmapped and this answers them.
-bool flash_shows_id();
+// then leaves its PRG windows unmapped (after each bank change) and flash_id_read answers them.
 void flash_cover_prg_windows();
 bool flash_id_read(u16 address, u8& value);
 

@@ -62,9 +62,10 @@ void assign_controllers(const InputSnapshot& snapshot, const Bindings& bindings,
     assigned[p] = kNoController;
     if (bindings.source[p] == kSourceController && bindings.device[p][0] != '\0') take(p, bindings.device[p]);
   }
-  if (bindings.source[0] == kSourceKeyboard && assigned[0] == kNoController) take(0, nullptr);
+  // Keyboard players also take the first free controller, in player order, so that with two keyboard players
+  // the first controller plays player 1 and the next player 2.
   for (int p = 0; p < kPlayers; ++p)
-    if (bindings.source[p] == kSourceController && assigned[p] == kNoController) take(p, nullptr);
+    if (bindings.source[p] != kSourceNone && assigned[p] == kNoController) take(p, nullptr);
 }
 
 bool player_pad_input_held(const ControllerSnapshot& controller, i32 code, int index, int threshold,

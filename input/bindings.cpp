@@ -84,7 +84,7 @@ bool buttons_from_name(const std::string& name, i32& code) {
 Bindings default_bindings() {
   Bindings b{};
   b.source[0] = kSourceKeyboard;
-  b.source[1] = kSourceController;
+  b.source[1] = kSourceKeyboard;
   b.deadzone[0] = b.deadzone[1] = 30;
   constexpr i32 kPlayerOneKeys[kPadButtons] = {
       SDL_SCANCODE_Z,  SDL_SCANCODE_X,    SDL_SCANCODE_BACKSLASH, SDL_SCANCODE_RETURN,
@@ -96,9 +96,15 @@ Bindings default_bindings() {
       button_code(SDL_CONTROLLER_BUTTON_DPAD_UP),   button_code(SDL_CONTROLLER_BUTTON_DPAD_DOWN),
       button_code(SDL_CONTROLLER_BUTTON_DPAD_LEFT), button_code(SDL_CONTROLLER_BUTTON_DPAD_RIGHT),
   };
+  // Player 2's block clashes with neither player 1 nor a shortcut: the d-pad on I J K L, the buttons under the
+  // left hand.
+  constexpr i32 kPlayerTwoKeys[kPadButtons] = {
+      SDL_SCANCODE_G, SDL_SCANCODE_F, SDL_SCANCODE_T, SDL_SCANCODE_Y,
+      SDL_SCANCODE_I, SDL_SCANCODE_K, SDL_SCANCODE_J, SDL_SCANCODE_L,
+  };
   for (int button = 0; button < kPadButtons; ++button) {
     b.buttons[0][button] = {kPlayerOneKeys[button], kControllerButtonsOfPad[button]};
-    b.buttons[1][button] = {0, kControllerButtonsOfPad[button]};
+    b.buttons[1][button] = {kPlayerTwoKeys[button], kControllerButtonsOfPad[button]};
   }
   b.shortcuts[kShortcutDisk] = {SDL_SCANCODE_D, button_code(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)};
   b.shortcuts[kShortcutMenu] = {SDL_SCANCODE_ESCAPE, button_code(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
@@ -108,6 +114,11 @@ Bindings default_bindings() {
   b.shortcuts[kShortcutSaveState] = {SDL_SCANCODE_F8, 0};
   b.shortcuts[kShortcutLoadState] = {SDL_SCANCODE_F9, 0};
   b.shortcuts[kShortcutRewind] = {SDL_SCANCODE_R, axis_code(SDL_CONTROLLER_AXIS_TRIGGERLEFT, true)};
+  b.shortcuts[kShortcutPause] = {SDL_SCANCODE_P, 0};
+  b.shortcuts[kShortcutFrameAdvance] = {SDL_SCANCODE_N, 0};
+  // The number row picks the slot: 1 .. 9, then 0 for slot 10.
+  for (int slot = 0; slot < 9; ++slot) b.shortcuts[kShortcutSlot1 + slot] = {SDL_SCANCODE_1 + slot, 0};
+  b.shortcuts[kShortcutSlot10] = {SDL_SCANCODE_0, 0};
   return b;
 }
 

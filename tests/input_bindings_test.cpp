@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frontend/input_evaluation.h"
 #include "input/bindings.h"
@@ -132,6 +133,25 @@ TEST(InputEvaluation, DefaultKeysPressPlayerOneAndTheShortcuts) {
   for (int s = 0; s < kShortcutCount; ++s) EXPECT_EQ(result.shortcuts[s], s == kShortcutFastForward) << s;
 }
 
+// Player 2's default block, player 1's keys and the shortcuts never share a key: a shared one would fire only
+// the shortcut.
+TEST(InputEvaluation, DefaultKeysAreAllDifferent) {
+  const Bindings b = default_bindings();
+  std::vector<i32> keys;
+  for (int p = 0; p < kPlayers; ++p)
+    for (const BindingPair& pair : b.buttons[p]) keys.push_back(pair.key);
+  for (const BindingPair& pair : b.shortcuts) keys.push_back(pair.key);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_TRUE(valid_key_code(keys[i])) << i;
+    for (size_t j = i + 1; j < keys.size(); ++j) EXPECT_NE(keys[i], keys[j]) << key_name(keys[i]);
+  }
+  Pass pass;
+  for (SDL_Scancode key : {SDL_SCANCODE_G, SDL_SCANCODE_Y, SDL_SCANCODE_I}) pass.snapshot.keys[key] = true;
+  const InputResult result = pass.run();
+  EXPECT_EQ(result.pads[0], 0);
+  EXPECT_EQ(result.pads[1], kA | kStart | kUp);
+}
+
 TEST(InputEvaluation, ShortcutsTakeTheirInputsFromThePlayers) {
   {
     Pass pass;  // a key bound to a shortcut and a button fires only the shortcut
@@ -185,7 +205,9 @@ TEST(InputEvaluation, ControllersGoToPlayersInTheirOrder) {
       {"player 2 wants controller 0", {1, 2}, {"", "first"}, 2, {kB, kA}},
       {"both on controllers", {2, 2}, {"", ""}, 2, {kA, kB}},
       {"a wanted device that is missing: any free one", {2, 2}, {"missing", ""}, 2, {kA, kB}},
-      {"player 2 on the keyboard has no controller", {2, 1}, {"", ""}, 2, {kA, 0}},
+      {"player 2 on the keyboard takes the next controller", {2, 1}, {"", ""}, 2, {kA, kB}},
+      {"both on the keyboard: controllers in player order", {1, 1}, {"", ""}, 2, {kA, kB}},
+      {"both on the keyboard, one controller: player 1 has it", {1, 1}, {"", ""}, 1, {kA, 0}},
       {"source none presses nothing", {0, 2}, {"", ""}, 2, {0, kA}},
   };
   for (const Case& c : cases) {

@@ -224,20 +224,26 @@ TEST(SettingsFile, FreshFileHasTheStandardForm) {
                        "[Display]\nWindowScale = 3\nFullscreen = 0\nIntegerScale = 1\nLinearFilter = 0\nVSync = 0\n"
                        "HdPackEnabled = 1\nHdPackDir = \n[Audio]\nEnabled = 1\nVolume = 100\n[Input]\n"
                        "Player1Source = 1\nPlayer1Device = \nPlayer1Deadzone = 30\n"
-                       "Player2Source = 2\nPlayer2Device = \nPlayer2Deadzone = 30\n"
+                       "Player2Source = 1\nPlayer2Device = \nPlayer2Deadzone = 30\n"
                        "[Launcher]\nSkipLauncher = 0\n[Netplay]\nPlayerName = \n[Zapper]\nMouse = 1\nCrosshair = 1\n"
                        "[FDS]\n# on, off, or default (the game's own setting)\nAutoSwap = default\nFastLoad = default\n"
                        "# the FDS BIOS file, any name (checked by size and CRC); empty: the launcher asks for it\n"
                        "Bios = \n[Keyboard.Player1]\na = Z\nb = X\nselect = \\\nstart = Return\nup = Up\ndown = Down\n"
                        "left = Left\nright = Right\n[Gamepad.Player1]\na = a\nb = x\nselect = back\nstart = start\n"
-                       "up = dpup\ndown = dpdown\nleft = dpleft\nright = dpright\n[Keyboard.Player2]\na = None\n",
+                       "up = dpup\ndown = dpdown\nleft = dpleft\nright = dpright\n[Keyboard.Player2]\na = G\nb = F\n"
+                       "select = T\nstart = Y\nup = I\ndown = K\nleft = J\nright = L\n",
                        0),
             0u)
       << text;
   EXPECT_NE(text.find("[Keyboard.Shortcuts]\ndisk = D\nmenu = Escape\nfast_forward = Tab\nscreenshot = F12\n"
-                      "fullscreen = F11\nsave_state = F8\nload_state = F9\nrewind = R\n[Gamepad.Shortcuts]\n"
+                      "fullscreen = F11\nsave_state = F8\nload_state = F9\nrewind = R\npause = P\nframe_advance = N\n"
+                      "slot_1 = 1\nslot_2 = 2\nslot_3 = 3\nslot_4 = 4\nslot_5 = 5\nslot_6 = 6\nslot_7 = 7\nslot_8 = 8\n"
+                      "slot_9 = 9\nslot_10 = 0\n[Gamepad.Shortcuts]\n"
                       "disk = leftshoulder\nmenu = rightshoulder\nfast_forward = righttrigger+\nscreenshot = none\n"
-                      "fullscreen = none\nsave_state = none\nload_state = none\nrewind = lefttrigger+\n[Game]\n"
+                      "fullscreen = none\nsave_state = none\nload_state = none\nrewind = lefttrigger+\npause = none\n"
+                      "frame_advance = none\nslot_1 = none\nslot_2 = none\nslot_3 = none\nslot_4 = none\n"
+                      "slot_5 = none\nslot_6 = none\nslot_7 = none\nslot_8 = none\nslot_9 = none\n"
+                      "slot_10 = none\n[Game]\n"
                       "ViewMode = 0\n[Rewind]\n# rewind (hold the rewind shortcut) and run-ahead (0..4 frames; hides "
                       "the game's input lag)\nEnabled = 1\nInterval = 4\nBudgetMiB = 64\nRunAhead = 0\n"),
             std::string::npos)

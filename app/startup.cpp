@@ -48,7 +48,6 @@ int refuse_start(const Options& options, const char* box_text) {
 }
 
 int load_image(const Options& options) {
-  static const char* const kLoadFailure = "cannot load selected ROM (invalid or unsupported cartridge)\n";
   static const char* const kLoadFailureBox =
       "Cannot read the selected ROM, or its cartridge format is unsupported. Select the original ROM again in the "
       "launcher.";
@@ -57,7 +56,7 @@ int load_image(const Options& options) {
   log_line("reading selected ROM");
   std::vector<u8> bytes;
   if (const FileError read = read_image_file(options.image_path.c_str(), bytes); read != FileError::none) {
-    print_and_log("%s", kLoadFailure);
+    print_and_log("%s\n", kImageRefusedLine);
     std::fprintf(stderr, "%s: %s\n", options.image_path.c_str(), file_error_text(read));
     return refuse_start(options, kLoadFailureBox);
   }
@@ -65,7 +64,7 @@ int load_image(const Options& options) {
   if (load_cartridge(bytes.data(), bytes.size(), cartridge_database(), reason)) return refuse_disk_options(options);
   if (looks_like_disk_image(options, bytes))
     return start_disk_image(options, bytes) >= 0 ? refuse_start(options, kDiskFailureBox) : -1;
-  print_and_log("%s", kLoadFailure);
+  print_and_log("%s\n", kImageRefusedLine);
   std::fprintf(stderr, "%s\n", reason);
   return refuse_start(options, (std::string(kLoadFailureBox) + "\n\n" + reason).c_str());
 }

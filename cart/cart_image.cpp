@@ -546,14 +546,24 @@ bool refuse_unsupported(const CartridgeHeader& h, std::span<char> error) {
                 unsigned(h.submapper));
 }
 
+bool check_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database, CartridgeHeader& header,
+                     std::span<char> error) {
+  if (!error.empty()) error[0] = '\0';
+  if (!identify_cartridge(data, length, header, database)) return refuse_unreadable(data, length, error);
+  if (!cartridge_supported(header)) return refuse_unsupported(header, error);
+  return true;
+}
+
 }  // namespace
 
-bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database, std::span<char> error) {
-  if (!error.empty()) error[0] = '\0';
+bool cartridge_acceptable(const u8* data, size_t length, std::span<char> error) {
   CartridgeHeader h;
-  if (!identify_cartridge(data, length, h, database)) return refuse_unreadable(data, length, error);
-  if (!cartridge_supported(h)) return refuse_unsupported(h, error);
-  return install_cartridge(data, h, error);
+  return check_cartridge(data, length, cartridge_database(), h, error);
+}
+
+bool load_cartridge(const u8* data, size_t length, std::span<const CartDbRow> database, std::span<char> error) {
+  CartridgeHeader h;
+  return check_cartridge(data, length, database, h, error) && install_cartridge(data, h, error);
 }
 
 std::span<const u8> prg_as_loaded() {

@@ -38,6 +38,11 @@ bool identify_cartridge(const u8* data, size_t length, CartridgeHeader& header,
 // Whether the (identified) header names a listed board in a configuration that board accepts;
 // whether the board has code in this build is load_cartridge's check (board_table.h).
 bool cartridge_supported(const CartridgeHeader& header);
+// The first line of every refused image; the refusal's own line follows it.
+constexpr const char* kImageRefusedLine = "cannot load selected ROM (invalid or unsupported cartridge)";
+
+// load_cartridge's checks without loading: whether it would accept the image, short of memory.
+bool cartridge_acceptable(const u8* data, size_t length, std::span<char> error = {});
 // Identify, check support, allocate, copy, reset the board. A refused image leaves the loaded
 // cartridge as it was. Where the refusal has more to say than "invalid or unsupported" (a board
 // this build has no code for, memory that cannot be had), one line of text without a newline

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "base/hashes.h"
+#include "cart/cart_image.h"
+#include "fds/disk_image.h"
 #include "run/image_file.h"
 
 namespace tw {
@@ -123,6 +125,16 @@ bool verification_allows_play(const ImageVerification& verification) {
   return verification.status == VerifyStatus::verified || verification.status == VerifyStatus::not_verified;
 }
 
+std::string start_refusal(const std::string& path) {
+  std::vector<u8> bytes;
+  if (const FileError read = read_image_file(path.c_str(), bytes); read != FileError::none)
+    return std::string(kImageRefusedLine) + "\n" + path + ": " + file_error_text(read);
+  if (fds_probe_image(bytes.data(), bytes.size(), fds_name_forces_qd(path.c_str())).format != kFdsNone) return "";
+  char reason[160] = "";
+  if (cartridge_acceptable(bytes.data(), bytes.size(), reason)) return "";
+  return std::string(kImageRefusedLine) + "\n" + reason;
+}
+
 ShownStatus shown_status(const ImageVerification& verification) {
   switch (verification.status) {
     case VerifyStatus::verified: return {verification.status_text, StatusTone::good};
@@ -134,7 +146,7 @@ ShownStatus shown_status(const ImageVerification& verification) {
 std::string verification_details(const ImageVerification& verification, const VerifyItem& item,
                                  const std::string& path) {
   const std::string title = item.title.empty() ? "This game" : item.title;
-  std::string text = title + ": " + verification.status_text + "\n";
+  std::string text = title + ": " + shown_status(verification).text + "\n";
   text += "File: " + (path.empty() ? std::string("(none)") : path) + "\n";
   if (verification.hashed) {
     text += "SHA-256: " + verification.sha256 + "\n";

@@ -47,6 +47,11 @@ ImageVerification verify_image_file(const std::string& path, const VerifyItem& i
 // Whether the launcher may start the game with this file.
 bool verification_allows_play(const ImageVerification& verification);
 
+// Empty when the program would start with the image at `path` (a disk image is the disk system's to
+// judge); else the two lines a refused cartridge image gets at start, so that Play can stay on the
+// page and say them.
+std::string start_refusal(const std::string& path);
+
 // The status line as the launcher shows it. A build that names no image plays any: that is said
 // plainly and in a neutral colour, not as a check that passed.
 enum class StatusTone : u8 { good, bad, neutral };

@@ -40,6 +40,7 @@ struct Page {
   char image_path[1024];
   ImageVerification verification;
   std::string details;
+  std::string refusal;  // why the last Play could not start the game with this image
   bool bios_from_command_line;
   char bios_path[kPathSettingSize];
   bool bios_ok;
@@ -112,6 +113,7 @@ void close_view(LauncherView& view, bool imgui_running) {
 void verify_page_image(Page& page, const ConsoleDescriptor& console) {
   page.verification = verify_image_file(page.image_path, page.item);
   page.details = verification_details(page.verification, page.item, page.image_path);
+  page.refusal.clear();
   std::printf("[cyc ui] launcher %s: %s\n", page.verification.status_text.c_str(), page.image_path);
   std::fflush(stdout);
   if (page.verification.status == VerifyStatus::verified) write_rom_cfg(console.rom_cfg_path, page.image_path);
@@ -122,6 +124,16 @@ void check_page_bios(Page& page, const ConsoleDescriptor& console) {
 }
 
 bool play_allowed(const Page& page) { return verification_allows_play(page.verification) && page.bios_ok; }
+
+// A file the checks let through may still be one the program cannot start with: the page says why
+// and stays, instead of the run ending on a message box.
+bool page_image_starts(Page& page) {
+  page.refusal = start_refusal(page.image_path);
+  if (page.refusal.empty()) return true;
+  std::printf("[cyc ui] launcher cannot start: %s\n", page.refusal.substr(page.refusal.find('\n') + 1).c_str());
+  std::fflush(stdout);
+  return false;
+}
 
 void draw_image_section(Page& page, const ConsoleDescriptor& console) {
   ImGui::Text("%s file (%s)", console.media_word, console.type_name);
@@ -138,6 +150,7 @@ void draw_image_section(Page& page, const ConsoleDescriptor& console) {
   else
     ImGui::TextColored(shown.tone == StatusTone::good ? kGood : kBad, "%s", shown.text.c_str());
   ImGui::PushTextWrapPos(ImGui::GetContentRegionAvail().x);
+  if (!page.refusal.empty()) ImGui::TextColored(kBad, "%s", page.refusal.c_str());
   ImGui::TextUnformatted(page.details.c_str());
   ImGui::PopTextWrapPos();
 }
@@ -257,7 +270,7 @@ int run_page(LauncherView& view, Page& page, const ConsoleDescriptor& console) {
     // The file may have changed since it was checked.
     verify_page_image(page, console);
     check_page_bios(page, console);
-    const bool committed = play_allowed(page);
+    const bool committed = play_allowed(page) && page_image_starts(page);
     log_line("PLAY commit result=%d%s%s", committed ? 0 : 1,
              committed ? "" : " error=", committed ? "" : page.verification.status_text.c_str());
     if (committed) return kLauncherPlay;

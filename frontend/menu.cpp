@@ -177,6 +177,8 @@ void menu_set_toast(const char* title, const char* body) {
   std::snprintf(state.toast_body, sizeof state.toast_body, "%s", body ? body : "");
 }
 
+void menu_set_play_mark(PlayMark mark) { state.play_mark = mark; }
+
 void menu_tick(double seconds) {
   if (!state.open || state.notice_life <= 0) return;
   state.notice_life -= seconds * 60.0;

@@ -51,6 +51,9 @@ constexpr size_t kMenuToastBody = 320;   // up to 319 characters
 constexpr double kNoticeLife = 180;      // sixtieths of a second
 constexpr double kShortNoticeLife = 90;  // "Saved" and "Done"
 
+// What the corner mark says the game is doing while the menu is closed.
+enum class PlayMark : u8 { none, paused, fast_forward, rewinding };
+
 struct MenuState {
   bool open;
   bool on_page;  // a tab's rows are shown, else the tab list
@@ -61,6 +64,7 @@ struct MenuState {
   u32 notices_shown;   // counts every notice, so an action's own notice is not covered by "Done"
   char toast_title[kMenuToastTitle];
   char toast_body[kMenuToastBody];
+  PlayMark play_mark;
 };
 
 // Installs the rows and callbacks; the menu starts closed.
@@ -77,6 +81,7 @@ void menu_navigate(int code, bool repeat);
 void menu_notice(const char* text);
 // Empty texts hide the toast.
 void menu_set_toast(const char* title, const char* body);
+void menu_set_play_mark(PlayMark mark);
 // Lets notices run down while the menu is open.
 void menu_tick(double seconds);
 

@@ -115,6 +115,34 @@ void draw_toast(int width) {
   ImGui::End();
 }
 
+// Two bars for pause, two triangles pointing the way play goes for fast-forward and rewind, with the
+// word beside them, in the top right corner where toasts never go.
+void draw_play_mark(PlayMark mark, int width) {
+  constexpr float kSize = 18.0f, kInset = 12.0f, kPad = 6.0f;
+  static constexpr const char* kWords[] = {"", "PAUSED", "FAST", "REWIND"};
+  const char* word = kWords[int(mark)];
+  ImDrawList* list = ImGui::GetForegroundDrawList();
+  const float word_width = ImGui::CalcTextSize(word).x;
+  const float right = float(width) - kInset;
+  const float left = right - word_width - kSize - 3 * kPad;
+  const ImVec2 top(left + kPad, kInset + kPad);
+  list->AddRectFilled(ImVec2(left, kInset), ImVec2(right, kInset + kSize + 2 * kPad),
+                      ImGui::GetColorU32(ImVec4(0, 0, 0, kToastOpacity)), 4.0f);
+  const ImU32 colour = ImGui::GetColorU32(kAccent);
+  const float half = kSize * 0.5f;
+  if (mark == PlayMark::paused) {
+    list->AddRectFilled(top, ImVec2(top.x + kSize * 0.35f, top.y + kSize), colour);
+    list->AddRectFilled(ImVec2(top.x + kSize * 0.65f, top.y), ImVec2(top.x + kSize, top.y + kSize), colour);
+  } else {
+    const bool forward = mark == PlayMark::fast_forward;
+    for (float x0 : {top.x, top.x + half}) {
+      const float tip = forward ? x0 + half : x0, back = forward ? x0 : x0 + half;
+      list->AddTriangleFilled(ImVec2(back, top.y), ImVec2(tip, top.y + half), ImVec2(back, top.y + kSize), colour);
+    }
+  }
+  list->AddText(ImVec2(top.x + kSize + kPad, top.y + half - ImGui::GetTextLineHeight() * 0.5f), colour, word);
+}
+
 }  // namespace
 
 bool create_runtime_menu(SDL_Window* window, SDL_Renderer* renderer, MenuLayout layout) {
@@ -148,7 +176,8 @@ void menu_feed_event(const SDL_Event& event) {
 
 void menu_draw() {
   const MenuState& state = menu_state();
-  if (!drawing.exists || (!state.open && !state.toast_title[0] && !state.toast_body[0])) return;
+  const bool marked = !state.open && state.play_mark != PlayMark::none;
+  if (!drawing.exists || (!state.open && !marked && !state.toast_title[0] && !state.toast_body[0])) return;
   SDL_Renderer* renderer = drawing.renderer;
   // Dear ImGui draws in drawable pixels: no logical size while it draws. Setting the logical size
   // back also gives the picture's viewport back.
@@ -162,6 +191,7 @@ void menu_draw() {
   menu_tick(ImGui::GetIO().DeltaTime);
   if (state.open) draw_menu_window(int(ImGui::GetIO().DisplaySize.x), int(ImGui::GetIO().DisplaySize.y));
   draw_toast(int(ImGui::GetIO().DisplaySize.x));
+  if (marked) draw_play_mark(state.play_mark, int(ImGui::GetIO().DisplaySize.x));
   ImGui::Render();
   ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
   SDL_RenderSetLogicalSize(renderer, logical_width, logical_height);

@@ -265,6 +265,11 @@ bool activate(const std::string& id) {
     toggle_menu();
     return true;
   }
+  if (id == "system.pause") {
+    host.pause();
+    toggle_menu();
+    return true;
+  }
   if (id == "system.save_state") {
     const bool saved = host.save_state();
     menu_notice(saved ? "State saved" : "The state was not saved");
@@ -350,6 +355,9 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
       toggle("audio.enabled", "Audio", "Audio", "Enable or mute game audio output."),
       range("audio.volume", "Audio", "Volume", "Set the in-game mixer volume.", 0, 100, 5),
       action("system.resume", "System", "Resume game", "Close settings and return to the game."),
+      action("system.pause", "System", "Pause game",
+             "Close settings and keep the game stopped: the pause shortcut resumes, the frame advance shortcut runs "
+             "one frame."),
       action("system.save_state", "System", "Save state", "Save the current state."),
       action("system.load_state", "System", "Load state", "Load the current state slot."),
       action("system.rewind", "System", "Rewind 10 seconds",

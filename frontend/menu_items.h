@@ -1,6 +1,6 @@
 #pragma once
 // This program's rows of the runtime menu and what they do: display, graphics and audio settings,
-// save and load, rewind and the input recording, the console's reset button, the disk drive, the
+// pause, save and load, rewind and the input recording, the console's reset button, the disk drive, the
 // control shortcuts, the Zapper, and quit.
 #include "base/types.h"
 #include "frontend/menu.h"
@@ -20,6 +20,7 @@ struct MenuHost {
   bool (*rewind)();       // ten seconds back, or as far as the history goes
   bool (*write_input)();  // the recorded session as an input script in the saves folder
   bool disk_system;       // a disk image: the Disk Drive rows and the disk shortcut's row
+  void (*pause)();        // the game stays stopped once the menu closes, until the pause shortcut
 };
 
 constexpr u32 kQuitConfirmMs = 3000;

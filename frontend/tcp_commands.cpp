@@ -99,7 +99,8 @@ std::string drive_fields() {
 void state(int id, std::string_view) {
   const Toast& toast = shown_toast();
   const std::string fields =
-      frame_field() + ",\"menu_open\":" + truth(runtime_menu_exists() && menu_is_open()) + drive_fields() +
+      frame_field() + ",\"menu_open\":" + truth(runtime_menu_exists() && menu_is_open()) +
+      ",\"paused\":" + truth(game_window.paused_by_player) + drive_fields() +
       ",\"toast\":{\"visible\":" + truth(toast.visible) + ",\"title\":" + json_string(toast.title) +
       ",\"body\":" + json_string(toast.body) + "},\"hle\":" + json_string(cart.is_disk ? fds_hle_status_text() : "") +
       ",\"disk_save\":" + json_string(cart.is_disk ? disk_save_label() : "") +

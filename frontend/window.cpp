@@ -57,6 +57,7 @@ struct WindowLoop {
   bool held[kShortcutCount];  // shortcut states of the previous pass
   bool menu_was_open;         // in the previous pass
   bool holding_back_pads;     // after the menu closed, until both pads are released
+  bool advance_frame;         // the frame advance shortcut was pressed while paused
   u64 start_counter;
   i32 start_frame;
   VirtualPadScript virtual_pad;
@@ -262,6 +263,15 @@ bool write_input_from_menu() {
   return written;
 }
 
+void set_paused_by_player(bool paused) {
+  if (paused == game_window.paused_by_player) return;
+  game_window.paused_by_player = paused;
+  std::printf("[cyc ui] f=%ld %s\n", long(game_window.frame_number), paused ? "paused" : "resumed");
+  std::fflush(stdout);
+}
+
+void pause_from_menu() { set_paused_by_player(true); }
+
 void toggle_menu_shortcut() {
   if (!runtime_menu_exists()) return;
   toggle_menu();
@@ -283,6 +293,8 @@ bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
   if (pressed(kShortcutSaveState) && !menu_is_open()) save_window_state();
   if (pressed(kShortcutLoadState) && !menu_is_open()) load_window_state();
   if (pressed(kShortcutScreenshot)) save_screenshot();
+  if (pressed(kShortcutPause) && !menu_is_open()) set_paused_by_player(!game_window.paused_by_player);
+  if (pressed(kShortcutFrameAdvance) && game_window.paused_by_player && !menu_is_open()) loop.advance_frame = true;
   for (int s = 0; s < kShortcutCount; ++s) loop.held[s] = down[s];
   return down[kShortcutFastForward];
 }
@@ -353,19 +365,27 @@ void run_pass(WindowLoop& loop) {
   const DiskToastText disk = disk_toast_text();
   const Toast& toast = update_toast(SDL_GetTicks(), disk.visible ? &disk : nullptr);
   menu_set_toast(toast.title, toast.body);
-  const bool paused = menu_open || (options.pause_unfocused && !options.hidden && window_lacks_focus());
+  // A frame run by frame advance is silent: one frame of sound between pauses is only a click.
+  const bool advancing = loop.advance_frame && game_window.paused_by_player && !menu_open;
+  loop.advance_frame = false;
+  const bool paused = menu_open || (game_window.paused_by_player && !advancing) ||
+                      (options.pause_unfocused && !options.hidden && window_lacks_focus());
   // Rewinding runs no frame of play: each pass steps back, with the sound muted.
-  const bool rewinding = !paused && input.shortcuts[kShortcutRewind] && window_rewind.history_on;
+  const bool rewinding = !paused && !advancing && input.shortcuts[kShortcutRewind] && window_rewind.history_on;
   hold_rewind(rewinding);
+  menu_set_play_mark(rewinding                      ? PlayMark::rewinding
+                     : game_window.paused_by_player ? PlayMark::paused
+                     : fast && !paused              ? PlayMark::fast_forward
+                                                    : PlayMark::none);
   bool disk_turbo = false;
   if (paused || rewinding) {
     fast = false;
   } else {
     run_one_frame(loop, input.pads);
     disk_turbo = window_disk_turbo();
-    fast = fast || disk_turbo;
+    fast = (fast || disk_turbo) && !advancing;
   }
-  const bool sound_started = feed_window_audio(!paused && !fast && !rewinding);
+  const bool sound_started = feed_window_audio(!paused && !fast && !rewinding && !advancing);
   switch_vsync(fast, options.uncapped);
   const PassTiming timing{paused, fast, options.uncapped, game_window.vsync_active};
   const u64 before_present = SDL_GetPerformanceCounter();
@@ -457,7 +477,7 @@ int run_window(const WindowOptions& options) {
       game_window.window, game_window.renderer,
       runtime_menu_layout({apply_window_settings, save_settings, [] { game_window.running = false; }, SDL_GetTicks,
                            save_window_state, load_window_state, press_reset_button, zapper.port != 0, rewind_from_menu,
-                           write_input_from_menu, cart.is_disk != 0}));
+                           write_input_from_menu, cart.is_disk != 0, pause_from_menu}));
   start_debug_server(options.tcp_port, {save_window_state, load_window_state, follow_loaded_state});
   open_controllers();
   start_window_rewind(options.run_ahead);

@@ -16,6 +16,7 @@ struct WindowState {
   bool running;           // true until a quit request
   i32 frame_number;       // frames completed, copied from the machine at start
   int scale_override;     // above 0: the window scale of this run in place of the setting
+  bool paused_by_player;  // the pause shortcut or the menu stopped the game until the shortcut resumes it
 };
 
 extern WindowState game_window;

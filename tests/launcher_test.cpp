@@ -177,6 +177,12 @@ TEST(ImageVerification, FileThatIsMissingOrNotGivenIsNotPlayable) {
 }
 
 TEST(ImageVerification, DetailsListTheHashesOnceTheyExist) {
+  {
+    // A build that names no image does not call one "not verified" in its details either.
+    const VerifyItem any{"ROM", "", false, {}};
+    const std::string details = verification_details(verify_image(bytes_of("abc"), any), any, "q.nes");
+    EXPECT_EQ(details.rfind("This game: Any image can be played by this build\nFile: q.nes\n", 0), 0u) << details;
+  }
   const std::vector<u8> file = bytes_of("abc");
   Sha256Digest expected{};
   ASSERT_TRUE(parse_sha256_hex(sha256_hex("abc").c_str(), expected));

@@ -27,7 +27,7 @@ namespace {
 
 struct FakeHost {
   u32 now_ms;
-  int quits, saves, loads, resets, applied, written, rewinds, inputs;
+  int quits, saves, loads, resets, applied, written, rewinds, inputs, pauses;
   bool state_result;
 };
 FakeHost fake;
@@ -43,7 +43,8 @@ MenuHost menu_host(bool zapper) {
           zapper,
           [] { return ++fake.rewinds, fake.state_result; },
           [] { return ++fake.inputs, fake.state_result; },
-          false};
+          false,
+          [] { ++fake.pauses; }};
 }
 
 class RuntimeMenu : public ::testing::Test {
@@ -179,6 +180,10 @@ TEST_F(RuntimeMenu, StateActionsResetAndNotices) {
   go_to("System", "cyc.reset");
   nav(kNavAccept);
   EXPECT_EQ(fake.resets, 1);
+  EXPECT_FALSE(menu_is_open());
+  go_to("System", "system.pause");
+  nav(kNavAccept);  // the menu closes on a game that stays stopped
+  EXPECT_EQ(fake.pauses, 1);
   EXPECT_FALSE(menu_is_open());
   fake.state_result = false;
   go_to("System", "system.rewind");

@@ -138,6 +138,37 @@ TEST(Launcher, RefusesAnImageThatIsNotTheBuildsAndSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(folder + "/rom.cfg"));
 }
 
+// An image the checks let through but the program cannot start with: Play stays on the page and
+// says why (the refusal's own line), and the run goes on until the user leaves.
+TEST(Launcher, PlayWithAnImageThatCannotStartStaysAndSaysWhy) {
+  std::vector<u8> unknown_board = make_ines_image(0, 1, 1);
+  unknown_board[6] = 0x60;
+  const struct {
+    const char* name;
+    std::vector<u8> image;
+    const char* reason;
+  } cases[] = {
+      {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "the file is not an NES image: it has no iNES header"},
+      {"board", unknown_board, "board 6 (submapper 0) is not supported by this build"},
+  };
+  const std::string keybinds = std::filesystem::path(TARNOWICK_BIN).parent_path() / "keybinds.ini";
+  const bool had_keybinds = std::filesystem::exists(keybinds);
+  for (const auto& c : cases) {
+    const std::string folder = fresh_folder(std::string("launcher-cannot-start-") + c.name);
+    const std::string image = folder + "/refused.nes";
+    write_file(image, c.image);
+    const pid_t pid = start_with_launcher(TARNOWICK_BIN, {image, "--config", folder + "/config.ini"}, folder);
+    const int clicked = drive_launcher("game", std::string(kClickPlay) + kClickQuit);
+    ASSERT_EQ(wait_program(pid), 0) << c.name << ": " << read_text_file(folder + "/err.txt");
+    ASSERT_EQ(clicked, 0);
+    const std::string verified = "[cyc ui] launcher ROM not verified: " + image + "\n";
+    EXPECT_EQ(read_text_file(folder + "/out.txt"),
+              files_line(TARNOWICK_BIN) + verified + verified + "[cyc ui] launcher cannot start: " + c.reason + "\n")
+        << c.name;
+  }
+  if (!had_keybinds) std::filesystem::remove(keybinds);
+}
+
 TEST(Launcher, VerifiedPickStartsTheGameAndIsRemembered) {
   const std::string folder = fresh_folder("launcher-verified");
   const pid_t pid = start_with_launcher(

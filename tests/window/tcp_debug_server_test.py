@@ -302,7 +302,7 @@ class DemoWindow(unittest.TestCase):
         # The menu's own slot shows its toast.
         self.c.ok("menu", open=False)
         self.c.ok("menu", open=True)
-        for nav in ["down", "down", "down", "accept", "down"]:  # System, Save state
+        for nav in ["down", "down", "down", "accept", "down", "down"]:  # System, Save state
             self.c.ok("menu", nav=nav)
         self.c.ok("menu", nav="accept")
         shown = lambda: self.c.ok("state")["toast"]  # the window's copy, taken once per pass
@@ -337,6 +337,27 @@ class DemoWindow(unittest.TestCase):
         self.c.ok("action", name="rewind", frames=30)
         self.c.wait_for(lambda: self.frame() < held_at - 20, "the hold to step back")
         self.c.wait_for(lambda: self.frame() > held_at, "play to go on after the hold")
+
+    def test_3c_pause_and_frame_advance(self):
+        self.c.ok("action", name="pause", frames=2)
+        self.c.wait_for(lambda: self.c.ok("state")["paused"], "the pause")
+        paused_at = self.frame()
+        time.sleep(0.3)
+        self.assertEqual(self.frame(), paused_at)
+        # The mark in the top right corner: two bars in the menu's accent colour.
+        self.c.send("screenshot", layer="ui", path=self.path("paused.png"))
+        self.assertTrue(self.c.line()["ok"])
+        width, _, rows = png_size_and_rows(self.path("paused.png"))
+        accent = [x for x in range(width - 120, width) if tuple(rows[25][3 * x:3 * x + 3]) == (255, 209, 89)]
+        self.assertTrue(accent, "no pause mark")
+        for step in (1, 2):
+            self.c.ok("action", name="frame_advance", frames=2)
+            self.c.wait_for(lambda: self.frame() == paused_at + step, "frame advance %d" % step)
+        time.sleep(0.3)
+        self.assertEqual(self.frame(), paused_at + 2)
+        self.c.ok("action", name="pause", frames=2)
+        self.c.wait_for(lambda: self.frame() > paused_at + 10, "play after the pause")
+        self.assertFalse(self.c.ok("state")["paused"])
 
     def test_4_ring_dump(self):
         self.c.ok("video", mode="21:9")  # a width change is a ring event
@@ -503,6 +524,9 @@ class PortReaderWindow(unittest.TestCase):
                 ports = lambda: c.ram(0x10, 2)
                 c.ok("key", name="Z", frames=20)  # player 1's A on the keyboard
                 c.wait_for(lambda: ports()[0] == 0x80, "key Z on port 1")
+                c.wait_for(lambda: ports() == b"\0\0", "the key hold to end")
+                c.ok("key", name="G", frames=20)  # player 2's A on the keyboard
+                c.wait_for(lambda: ports()[1] == 0x80, "key G on port 2")
                 c.wait_for(lambda: ports() == b"\0\0", "the key hold to end")
                 c.ok("action", name="b", player=2, frames=20)
                 c.wait_for(lambda: ports()[1] == 0x40, "action b of player 2 on port 2")

@@ -14,6 +14,7 @@
 #include "fds/disk_save.h"
 #include "frontend/launcher_stage.h"
 #include "frontend/message_box.h"
+#include "frontend/settings.h"
 #include "machine/machine.h"
 #include "mods/hook_sites.h"
 #include "mods/mod_plugins.h"
@@ -198,7 +199,10 @@ int start(int argc, char** argv, Options& options, SavePaths& saves) {
   power_on(options.alignment);
   log_line("machine powered on mapper=%u native_prg_hash=%08X actual_prg_hash=%08X", cart.board,
            program ? program->expected_prg_hash : 0, prg_rom_hash());
-  if (options.zapper_port >= 0) set_zapper_port(options.zapper_port);
+  if (options.zapper_port >= 0)
+    set_zapper_port(options.zapper_port);
+  else if (!options.headless)
+    set_zapper_port(settings.zapper_port);
   prepare_frames();
   // Power-on cleared the event ring; a disk save put back at start-up is recorded now.
   if (cart.is_disk) disk_save_record_load_event();

@@ -25,6 +25,7 @@ struct Settings {
   int view_mode = 0;                        // 0..4: stock, 16:9, 21:9, 32:9, fit; the window starts in it
   u8 zapper_mouse = 1;                      // the mouse drives the Zapper
   u8 crosshair = 1;                         // draw the Zapper crosshair
+  int zapper_port = 0;                      // 0..2: the port a window run plugs the Zapper into
   u8 zapper_flags = 0;                      // kZapperMouseSet, kZapperCrosshairSet
   u8 hd_pack_enabled = 1;                   // launcher option, carried through
   char hd_pack_dir[kPathSettingSize] = "";  // launcher option, carried through

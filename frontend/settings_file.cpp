@@ -92,10 +92,11 @@ std::vector<Entry> make_entries() {
     e.push_back({section, std::move(key), kind, offset, 0, 0, 0, 0, nullptr});
     return e.back();
   };
-  const auto number = [&](Section section, std::string key, size_t offset, int min, int max) {
+  const auto number = [&](Section section, std::string key, size_t offset, int min, int max) -> Entry& {
     Entry& entry = add(section, std::move(key), Kind::number, offset);
     entry.min = min;
     entry.max = max;
+    return entry;
   };
   const auto text = [&](Section section, std::string key, size_t offset, size_t size) -> Entry& {
     Entry& entry = add(section, std::move(key), Kind::text, offset);
@@ -122,6 +123,8 @@ std::vector<Entry> make_entries() {
   text(kNetplay, "PlayerName", offsetof(Settings, player_name), kPlayerNameSize);
   add(kZapper, "Mouse", Kind::zapper_switch, offsetof(Settings, zapper_mouse)).zapper_bit = kZapperMouseSet;
   add(kZapper, "Crosshair", Kind::zapper_switch, offsetof(Settings, crosshair)).zapper_bit = kZapperCrosshairSet;
+  number(kZapper, "Port", offsetof(Settings, zapper_port), 0, 2).comment =
+      "# the controller port a Zapper is plugged into in the window (2 for light-gun games), 0 none";
   add(kFds, "AutoSwap", Kind::disk_choice, offsetof(Settings, auto_swap)).comment =
       "# on, off, or default (the game's own setting)";
   add(kFds, "FastLoad", Kind::disk_choice, offsetof(Settings, fast_load));

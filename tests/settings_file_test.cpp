@@ -226,6 +226,8 @@ TEST(SettingsFile, FreshFileHasTheStandardForm) {
                        "Player1Source = 1\nPlayer1Device = \nPlayer1Deadzone = 30\n"
                        "Player2Source = 1\nPlayer2Device = \nPlayer2Deadzone = 30\n"
                        "[Launcher]\nSkipLauncher = 0\n[Netplay]\nPlayerName = \n[Zapper]\nMouse = 1\nCrosshair = 1\n"
+                       "# the controller port a Zapper is plugged into in the window (2 for light-gun games), 0 none\n"
+                       "Port = 0\n"
                        "[FDS]\n# on, off, or default (the game's own setting)\nAutoSwap = default\nFastLoad = default\n"
                        "# the FDS BIOS file, any name (checked by size and CRC); empty: the launcher asks for it\n"
                        "Bios = \n[Keyboard.Player1]\na = Z\nb = X\nselect = \\\nstart = Return\nup = Up\ndown = Down\n"

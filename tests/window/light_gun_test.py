@@ -34,8 +34,11 @@ class LightGun(unittest.TestCase):
         cls.workdir = tempfile.mkdtemp(prefix="tarnowick-gun-")
         port = free_port()
         image = os.path.join(ARGS.roms, "input_light_gun.nes")
-        command = [ARGS.binary, image, "--zapper-port", "2", "--scale", "1", "--tcp", str(port), "--config",
-                   os.path.join(cls.workdir, "config.ini")]
+        # Plugged in by the settings file, as a player would for every run, not by --zapper-port.
+        config = os.path.join(cls.workdir, "config.ini")
+        with open(config, "w") as settings:
+            settings.write("[Zapper]\nPort = 2\n")
+        command = [ARGS.binary, image, "--scale", "1", "--tcp", str(port), "--config", config]
         cls.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                        cwd=cls.workdir)
         cls.c = Client(port)

@@ -57,6 +57,7 @@ struct Page {
   std::vector<BindingRow> binding_rows;
   int waiting_row;           // the row the next key or controller input binds; -1 for none
   std::string binding_line;  // what the last binding did
+  bool controls_shown;       // the Controls page, else the Game page
   std::string chooser_folder;
   char chooser_filter[kFilterSize];
 };
@@ -280,6 +281,20 @@ bool take_binding_input(Page& page, const SDL_Event& event) {
   return true;
 }
 
+// The Game and Controls buttons, the shown page's lit; leaving the Controls page drops a wait for a binding.
+void draw_page_switch(Page& page) {
+  const char* const names[] = {"Game", "Controls"};
+  for (int p = 0; p < 2; ++p) {
+    const bool shown = page.controls_shown == (p == 1);
+    if (shown) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+    if (ImGui::Button(names[p])) page.controls_shown = p == 1;
+    if (shown) ImGui::PopStyleColor();
+    ImGui::SameLine();
+  }
+  ImGui::NewLine();
+  if (!page.controls_shown) page.waiting_row = -1;
+}
+
 // Returns the action the buttons chose, or -1 while the user has chosen nothing.
 int draw_page(Page& page, const ConsoleDescriptor& console) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -292,20 +307,14 @@ int draw_page(Page& page, const ConsoleDescriptor& console) {
     ImGui::TextColored(kAccent, "%s", console.title.c_str());
     ImGui::SameLine();
     ImGui::TextDisabled("%s", console.console_name);
-    if (ImGui::BeginTabBar("##pages")) {
-      if (ImGui::BeginTabItem("Game")) {
-        draw_image_section(page, console);
-        if (console.wants_bios) draw_bios_section(page, console);
-        draw_options_section(page);
-        ImGui::EndTabItem();
-      }
-      if (ImGui::BeginTabItem("Controls")) {
-        draw_controls_page(page, display.y - kButtonsFromBottom - kMargin);
-        ImGui::EndTabItem();
-      } else {
-        page.waiting_row = -1;
-      }
-      ImGui::EndTabBar();
+    draw_page_switch(page);
+    ImGui::Separator();
+    if (page.controls_shown) {
+      draw_controls_page(page, display.y - kButtonsFromBottom - kMargin);
+    } else {
+      draw_image_section(page, console);
+      if (console.wants_bios) draw_bios_section(page, console);
+      draw_options_section(page);
     }
     ImGui::SetCursorPos(ImVec2(kMargin, display.y - kButtonsFromBottom));
     const bool allowed = play_allowed(page);

@@ -9,9 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "diagnostics/session_log.h"
+#include "frontend/binding_rows.h"
 #include "frontend/display_fit.h"
+#include "frontend/file_list.h"
 #include "frontend/launcher_files.h"
 #include "frontend/launcher_verify.h"
 
@@ -28,6 +32,8 @@ constexpr float kMargin = 20.0f;
 // beside it.
 constexpr float kButtonWidth = 180.0f, kButtonHeight = 50.0f, kButtonsFromBottom = 70.0f;
 constexpr Uint32 kIdleRedrawMs = 100;
+constexpr const char* kChooserTitle = "Select BIOS";
+constexpr size_t kFilterSize = 64;
 
 struct LauncherView {
   SDL_Window* window;
@@ -47,7 +53,14 @@ struct Page {
   bool skip_launcher;
   bool zapper_mouse;
   bool crosshair;
-  bool focus_path;  // the path field takes the keyboard on the first frame
+  bool focus_path;    // the path field takes the keyboard on the first frame
+  Bindings bindings;  // the players' buttons and the shortcuts the Controls page edits
+  std::vector<BindingRow> binding_rows;
+  int waiting_row;           // the row the next key or controller input binds; -1 for none
+  std::string binding_line;  // what the last binding did
+  bool controls_shown;       // the Controls page, else the Game page
+  std::string chooser_folder;
+  char chooser_filter[kFilterSize];
 };
 
 // With no display to reach, SDL falls back to drawing off screen: a window no one could use, so the
@@ -77,6 +90,9 @@ void fit_launcher_to_display(LauncherWindowSize& size) {
 
 bool open_view(LauncherView& view, const ConsoleDescriptor& console, LauncherWindowSize size) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(SDL_GetError());
+  // Without controllers the Controls page binds keys only.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    std::fprintf(stderr, "launcher: no game controllers: %s\n", SDL_GetError());
   if (reached_no_display()) return fail("no display found (DISPLAY is not set or cannot be opened)");
   const std::string title = console.title + " - Launcher";
   fit_launcher_to_display(size);
@@ -106,6 +122,7 @@ void close_view(LauncherView& view, bool imgui_running) {
   if (ImGui::GetCurrentContext()) ImGui::DestroyContext();
   if (view.renderer) SDL_DestroyRenderer(view.renderer);
   if (view.window) SDL_DestroyWindow(view.window);
+  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   view = {};
 }
@@ -155,15 +172,57 @@ void draw_image_section(Page& page, const ConsoleDescriptor& console) {
   ImGui::PopTextWrapPos();
 }
 
+void open_chooser(Page& page) {
+  page.chooser_folder = chooser_start_folder(page.bios_path);
+  page.chooser_filter[0] = '\0';
+  ImGui::OpenPopup(kChooserTitle);
+}
+
+// One entry of the chooser's list: a folder opens, a file becomes the BIOS, which is checked at once.
+void choose_entry(Page& page, const ConsoleDescriptor& console, const FileListEntry& entry) {
+  const std::string path = entry_path(page.chooser_folder, entry);
+  if (entry.folder) {
+    page.chooser_folder = path;
+    return;
+  }
+  std::snprintf(page.bios_path, sizeof page.bios_path, "%s", path.c_str());
+  check_page_bios(page, console);
+  ImGui::CloseCurrentPopup();
+}
+
+void draw_chooser(Page& page, const ConsoleDescriptor& console) {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowSize(ImVec2(display.x - 4 * kMargin, display.y - 4 * kMargin), ImGuiCond_Always);
+  ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  if (!ImGui::BeginPopupModal(kChooserTitle, nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) return;
+  ImGui::TextUnformatted(page.chooser_folder.c_str());
+  ImGui::SetNextItemWidth(-kMargin);
+  ImGui::InputTextWithHint("##filter", "Filter file names (e.g. .rom)", page.chooser_filter,
+                           sizeof page.chooser_filter);
+  ImGui::BeginChild("##files", ImVec2(0, -ImGui::GetFrameHeightWithSpacing() - kMargin), true);
+  const std::vector<FileListEntry> entries = list_folder(page.chooser_folder, page.chooser_filter);
+  if (entries.empty()) ImGui::TextDisabled("This folder cannot be read.");
+  for (const FileListEntry& entry : entries) {
+    const std::string shown = entry.folder ? entry.name + "/" : entry.name;
+    if (ImGui::Selectable(shown.c_str())) choose_entry(page, console, entry);
+  }
+  ImGui::EndChild();
+  if (ImGui::Button("Cancel")) ImGui::CloseCurrentPopup();
+  ImGui::EndPopup();
+}
+
 void draw_bios_section(Page& page, const ConsoleDescriptor& console) {
   ImGui::Separator();
   ImGui::Text("%s: %s", console.bios.name, console.bios.description);
   if (page.bios_from_command_line) {
     ImGui::Text("%s (--fds-bios, this run)", page.bios_path);
   } else {
+    if (ImGui::Button("Select BIOS...")) open_chooser(page);
+    ImGui::SameLine();
     ImGui::SetNextItemWidth(-kMargin);
     ImGui::InputText("##bios", page.bios_path, sizeof page.bios_path);
     if (ImGui::IsItemDeactivatedAfterEdit()) check_page_bios(page, console);
+    draw_chooser(page, console);
   }
   ImGui::TextColored(page.bios_ok ? kGood : kBad, "%s",
                      page.bios_ok        ? "BIOS accepted"
@@ -180,6 +239,75 @@ void draw_options_section(Page& page) {
     write_keybinds_zapper_key(keybinds_path(), "crosshair", page.crosshair);
 }
 
+void draw_binding_row(Page& page, size_t r) {
+  const BindingRow& row = page.binding_rows[r];
+  const std::string shared = conflict_names(page.bindings, page.binding_rows, row);
+  ImGui::TableNextRow();
+  ImGui::TableNextColumn();
+  ImGui::TextUnformatted(binding_row_name(row).c_str());
+  ImGui::TableNextColumn();
+  const std::string value = binding_row_value(page.bindings, row);
+  if (shared.empty())
+    ImGui::TextUnformatted(value.c_str());
+  else
+    ImGui::TextColored(kBad, "%s (also %s)", value.c_str(), shared.c_str());
+  ImGui::TableNextColumn();
+  ImGui::PushID(int(r));
+  const bool waiting = page.waiting_row == int(r);
+  if (ImGui::Button(waiting ? "Press..." : "Bind")) page.waiting_row = int(r);
+  ImGui::PopID();
+}
+
+// Both players' buttons and every shortcut, down to `bottom`; Bind waits for the next key or controller
+// input.
+void draw_controls_page(Page& page, float bottom) {
+  if (page.waiting_row >= 0)
+    ImGui::TextColored(kAccent, "%s", capture_prompt(page.binding_rows[size_t(page.waiting_row)]).c_str());
+  else
+    ImGui::TextDisabled("Bind, then press the new key or controller button; Escape cancels.");
+  ImGui::TextUnformatted(page.binding_line.c_str());
+  if (ImGui::Button("Restore defaults")) {
+    restore_default_bindings(page.bindings);
+    page.waiting_row = -1;
+    page.binding_line = "Every button and shortcut is back to its default.";
+  }
+  const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_BordersInnerH;
+  const float table_height = bottom - ImGui::GetCursorPosY();
+  if (!ImGui::BeginTable("##bindings", 3, flags, ImVec2(0, std::max(table_height, 4 * ImGui::GetFrameHeight()))))
+    return;
+  ImGui::TableSetupColumn("Input", ImGuiTableColumnFlags_WidthStretch, 1.0f);
+  ImGui::TableSetupColumn("Bound to", ImGuiTableColumnFlags_WidthStretch, 1.2f);
+  ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, 120.0f);
+  for (size_t r = 0; r < page.binding_rows.size(); ++r) draw_binding_row(page, r);
+  ImGui::EndTable();
+}
+
+// The input the Controls page waits for: it binds the row, or Escape cancels. True when the event was
+// taken.
+bool take_binding_input(Page& page, const SDL_Event& event) {
+  CapturedInput input{};
+  if (page.waiting_row < 0 || !captured_input_from_event(event, input)) return false;
+  const CaptureOutcome outcome =
+      finish_capture(page.bindings, page.binding_rows, page.binding_rows[size_t(page.waiting_row)], input);
+  page.binding_line = outcome.message;
+  page.waiting_row = -1;
+  return true;
+}
+
+// The Game and Controls buttons, the shown page's lit; leaving the Controls page drops a wait for a binding.
+void draw_page_switch(Page& page) {
+  const char* const names[] = {"Game", "Controls"};
+  for (int p = 0; p < 2; ++p) {
+    const bool shown = page.controls_shown == (p == 1);
+    if (shown) ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+    if (ImGui::Button(names[p])) page.controls_shown = p == 1;
+    if (shown) ImGui::PopStyleColor();
+    ImGui::SameLine();
+  }
+  ImGui::NewLine();
+  if (!page.controls_shown) page.waiting_row = -1;
+}
+
 // Returns the action the buttons chose, or -1 while the user has chosen nothing.
 int draw_page(Page& page, const ConsoleDescriptor& console) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -192,10 +320,15 @@ int draw_page(Page& page, const ConsoleDescriptor& console) {
     ImGui::TextColored(kAccent, "%s", console.title.c_str());
     ImGui::SameLine();
     ImGui::TextDisabled("%s", console.console_name);
+    draw_page_switch(page);
     ImGui::Separator();
-    draw_image_section(page, console);
-    if (console.wants_bios) draw_bios_section(page, console);
-    draw_options_section(page);
+    if (page.controls_shown) {
+      draw_controls_page(page, display.y - kButtonsFromBottom - kMargin);
+    } else {
+      draw_image_section(page, console);
+      if (console.wants_bios) draw_bios_section(page, console);
+      draw_options_section(page);
+    }
     ImGui::SetCursorPos(ImVec2(kMargin, display.y - kButtonsFromBottom));
     const bool allowed = play_allowed(page);
     if (!allowed) ImGui::BeginDisabled();
@@ -214,6 +347,8 @@ bool take_events(Page& page, const ConsoleDescriptor& console) {
   if (!SDL_WaitEventTimeout(&event, kIdleRedrawMs)) return false;
   bool closed = false;
   do {
+    if (event.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(event.cdevice.which);
+    if (take_binding_input(page, event)) continue;
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       closed = true;
@@ -239,6 +374,12 @@ Page initial_page(const LauncherModel& model, const ConsoleDescriptor& console, 
   page.zapper_mouse = model.zapper_mouse > 0;
   page.crosshair = model.crosshair > 0;
   page.focus_path = true;
+  page.bindings = default_bindings();
+  for (int p = 0; p < kPlayers; ++p)
+    std::copy(std::begin(model.players[p].buttons), std::end(model.players[p].buttons), page.bindings.buttons[p]);
+  for (const LauncherShortcut& s : model.shortcuts) page.bindings.shortcuts[s.shortcut] = s.binding;
+  page.binding_rows = binding_rows(console.disk_image);
+  page.waiting_row = -1;
   verify_page_image(page, console);
   check_page_bios(page, console);
   return page;
@@ -248,6 +389,9 @@ void take_page_into_model(const Page& page, LauncherModel& model) {
   model.skip_launcher = page.skip_launcher ? 1 : 0;
   model.zapper_mouse = page.zapper_mouse ? kLauncherOn : kLauncherOff;
   model.crosshair = page.crosshair ? kLauncherOn : kLauncherOff;
+  for (int p = 0; p < kPlayers; ++p)
+    std::copy(std::begin(page.bindings.buttons[p]), std::end(page.bindings.buttons[p]), model.players[p].buttons);
+  for (LauncherShortcut& s : model.shortcuts) s.binding = page.bindings.shortcuts[s.shortcut];
   if (!page.bios_from_command_line) std::snprintf(model.bios, sizeof model.bios, "%s", page.bios_path);
 }
 

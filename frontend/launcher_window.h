@@ -1,6 +1,7 @@
 #pragma once
-// The launcher's window: a small Dear ImGui page on which the user picks the image (and for disks the
-// BIOS), sees whether it verified, and starts the game or closes the window.
+// The launcher's window: a small Dear ImGui window whose Game page picks the image (and for disks the
+// BIOS), sees whether it verified, and starts the game or closes the window, and whose Controls page
+// binds the players' buttons and the shortcuts.
 #include <string>
 
 #include "frontend/launcher_model.h"

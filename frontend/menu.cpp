@@ -24,10 +24,14 @@ void set_notice(const char* text, double life) {
   ++state.notices_shown;
 }
 
-void close_menu() { state.open = false; }
+void close_menu() {
+  state.open = false;
+  state.prompt[0] = '\0';
+}
 
 void open_menu() {
   state.open = true;
+  state.prompt[0] = '\0';
   state.on_page = false;
   state.tab = 0;
   state.row = 0;
@@ -142,6 +146,7 @@ void menu_navigate(int code, bool repeat) {
     if (code == kNavToggle && !repeat) open_menu();
     return;
   }
+  if (state.prompt[0]) return;
   switch (code) {
     case kNavToggle:
       if (!repeat) close_menu();
@@ -171,6 +176,10 @@ void menu_navigate(int code, bool repeat) {
 }
 
 void menu_notice(const char* text) { set_notice(text, kNoticeLife); }
+
+void menu_set_prompt(const char* text) { std::snprintf(state.prompt, sizeof state.prompt, "%s", text ? text : ""); }
+
+bool menu_is_waiting() { return state.open && state.prompt[0] != '\0'; }
 
 void menu_set_toast(const char* title, const char* body) {
   std::snprintf(state.toast_title, sizeof state.toast_title, "%s", title ? title : "");

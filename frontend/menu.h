@@ -21,6 +21,7 @@ struct MenuItem {
   int min = 0, max = 0, step = 1;    // ranges
   std::vector<std::string> options;  // choices
   std::vector<int> option_values;    // choices; empty: the value is the option index
+  bool warning = false;              // the row shows a problem, drawn to stand out
 };
 
 // Callbacks take the row's id. A refused get_value or set_value changes nothing.
@@ -48,6 +49,7 @@ constexpr size_t kMaxMenuRows = 128;
 constexpr size_t kNoticeSize = 48;       // up to 47 characters
 constexpr size_t kMenuToastTitle = 96;   // up to 95 characters
 constexpr size_t kMenuToastBody = 320;   // up to 319 characters
+constexpr size_t kPromptSize = 160;      // up to 159 characters
 constexpr double kNoticeLife = 180;      // sixtieths of a second
 constexpr double kShortNoticeLife = 90;  // "Saved" and "Done"
 
@@ -65,6 +67,9 @@ struct MenuState {
   char toast_title[kMenuToastTitle];
   char toast_body[kMenuToastBody];
   PlayMark play_mark;
+  // While set, the menu waits for an input the window hands to a row (a new binding): navigation does
+  // nothing, and closing the menu drops the wait.
+  char prompt[kPromptSize];
 };
 
 // Installs the rows and callbacks; the menu starts closed.
@@ -79,6 +84,9 @@ void toggle_menu();
 // Codes of MenuNav; `repeat` for held-key repeats.
 void menu_navigate(int code, bool repeat);
 void menu_notice(const char* text);
+// Empty ends the wait.
+void menu_set_prompt(const char* text);
+bool menu_is_waiting();
 // Empty texts hide the toast.
 void menu_set_toast(const char* title, const char* body);
 void menu_set_play_mark(PlayMark mark);

@@ -16,6 +16,7 @@ constexpr float kMenuOpacity = 1.0f;
 constexpr float kToastOpacity = kMenuOpacity * 0.92f;
 const ImVec4 kAccent{1.0f, 0.82f, 0.35f, 1.0f};
 const ImVec4 kDisabled{0.5f, 0.5f, 0.5f, 1.0f};
+const ImVec4 kWarning{1.0f, 0.45f, 0.40f, 1.0f};
 
 struct MenuDrawing {
   bool exists;
@@ -52,20 +53,35 @@ void draw_tab_list(const MenuState& state) {
   }
 }
 
-void draw_rows(const MenuState& state) {
+ImVec4 row_colour(const MenuItem& item, bool selected) {
+  if (!row_enabled(item)) return kDisabled;
+  if (selected) return kAccent;
+  return item.warning ? kWarning : ImGui::GetStyleColorVec4(ImGuiCol_Text);
+}
+
+// A tab longer than the window scrolls, keeping the selected row in sight; the help line or the
+// prompt stays below it.
+void draw_rows(const MenuState& state, float footer_height) {
   const MenuLayout& layout = menu_layout();
   const std::vector<int> rows = menu_tab_rows(state.tab);
   const MenuItem* selected_item = nullptr;
+  const float help_lines = 3.0f;
+  const float rows_height = ImGui::GetContentRegionAvail().y - footer_height - help_lines * ImGui::GetTextLineHeight();
+  ImGui::BeginChild("##rows", ImVec2(0, rows_height > 0 ? rows_height : 0));
   for (size_t r = 0; r < rows.size(); ++r) {
     const MenuItem& item = layout.items[size_t(rows[r])];
     const bool selected = int(r) == state.row;
     if (selected) selected_item = &item;
     const std::string value = value_text(item);
-    const ImVec4 colour = !row_enabled(item) ? kDisabled : selected ? kAccent : ImGui::GetStyleColorVec4(ImGuiCol_Text);
-    ImGui::TextColored(colour, "%s %s%s%s", selected ? ">" : " ", item.label.c_str(), value.empty() ? "" : ": ",
-                       value.c_str());
+    ImGui::TextColored(row_colour(item, selected), "%s %s%s%s", selected ? ">" : " ", item.label.c_str(),
+                       value.empty() ? "" : ": ", value.c_str());
+    if (selected) ImGui::SetScrollHereY();
   }
-  if (selected_item) ImGui::TextWrapped("%s", selected_item->help.c_str());
+  ImGui::EndChild();
+  if (state.prompt[0])
+    ImGui::TextColored(kAccent, "%s", state.prompt);
+  else if (selected_item)
+    ImGui::TextWrapped("%s", selected_item->help.c_str());
 }
 
 void draw_menu_window(int width, int height) {
@@ -85,8 +101,10 @@ void draw_menu_window(int width, int height) {
     ImGui::TextUnformatted(state.on_page && state.tab < int(tabs.size()) ? tabs[size_t(state.tab)].c_str()
                                                                          : "Settings");
     ImGui::Separator();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float footer_height = 3.0f * ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
     if (state.on_page)
-      draw_rows(state);
+      draw_rows(state, footer_height);
     else
       draw_tab_list(state);
     ImGui::Separator();

@@ -2,22 +2,29 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "fds/disk_actions.h"
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
+#include "frontend/binding_rows.h"
 #include "frontend/settings.h"
+#include "frontend/toast.h"
 #include "frontend/window_disk.h"
 #include "frontend/window_rewind.h"
-#include "input/shortcut_keys.h"
 #include "present/presentation.h"
 
 namespace tw {
 
 namespace {
 
-constexpr const char* kShortcutHelp = "Change bindings in the launcher's Controls page.";
+constexpr const char* kBindingHelp =
+    "Enter, then press the new key or controller button; Escape cancels. The input leaves any row that had it.";
+constexpr const char* kControlsTab = "Controls";
+constexpr const char* kBindingPrefix = "cyc.bind.";
+constexpr const char* kDefaultsId = "cyc.bind.defaults";
 constexpr const char* kDiskTab = "Disk Drive";
 constexpr u32 kMaxListedSides = 16;
 
@@ -32,6 +39,8 @@ constexpr DiskOptionRow kDiskOptionRows[kDiskOptionCount] = {
 };
 
 MenuHost host;
+std::vector<BindingRow> listed_bindings;
+int waiting_row = -1;  // the listed binding the prompt waits for
 
 struct QuitPress {
   bool pending;
@@ -72,9 +81,6 @@ MenuItem choice(const char* id, const char* group, const char* label, const char
   item.option_values = std::move(values);
   return item;
 }
-
-// The disk shortcut is listed for disk images only.
-int first_listed_shortcut() { return host.disk_system ? kShortcutDisk : kShortcutDisk + 1; }
 
 // The option a row id names, or -1.
 int disk_option_of(const std::string& id) {
@@ -164,12 +170,53 @@ void refresh_disk_texts() {
     if (MenuItem* row = find_menu_item(kDiskOptionRows[o].id)) row->help = option_status(o);
 }
 
-std::string shortcut_id(int shortcut) { return "cyc.shortcut." + std::to_string(shortcut); }
+std::string binding_id(size_t row) { return kBindingPrefix + std::to_string(row); }
 
-std::string shortcut_row_label(int shortcut) {
-  const BindingPair& pair = settings.bindings.shortcuts[shortcut];
-  const bool bound = pair.key != 0 || pair.pad != 0;
-  return std::string(shortcut_label(shortcut)) + ": " + (bound ? binding_label(pair) : "unbound");
+// The listed binding a row id names, or -1.
+int binding_of(const std::string& id) {
+  if (!id.starts_with(kBindingPrefix) || id == kDefaultsId) return -1;
+  const int row = std::atoi(id.c_str() + std::strlen(kBindingPrefix));
+  return row >= 0 && row < int(listed_bindings.size()) ? row : -1;
+}
+
+void label_binding_row(MenuItem& item, const BindingRow& row) {
+  const std::string shared = conflict_names(settings.bindings, listed_bindings, row);
+  item.label = binding_row_name(row) + ": " + binding_row_value(settings.bindings, row);
+  item.warning = !shared.empty();
+  if (item.warning) item.label += "  (also " + shared + ")";
+  item.help = item.warning ? std::string("Shares an input with ") + shared + ". " + kBindingHelp : kBindingHelp;
+}
+
+void refresh_binding_rows() {
+  for (size_t r = 0; r < listed_bindings.size(); ++r)
+    if (MenuItem* item = find_menu_item(binding_id(r))) label_binding_row(*item, listed_bindings[r]);
+}
+
+std::vector<MenuItem> binding_menu_rows() {
+  std::vector<MenuItem> rows;
+  for (size_t r = 0; r < listed_bindings.size(); ++r) {
+    MenuItem item = action(binding_id(r).c_str(), kControlsTab, "", "");
+    label_binding_row(item, listed_bindings[r]);
+    rows.push_back(item);
+  }
+  rows.push_back(action(kDefaultsId, kControlsTab, "Restore default bindings",
+                        "Every button and shortcut back to its default; controllers and dead zones stay."));
+  return rows;
+}
+
+bool wait_for_binding(int row) {
+  waiting_row = row;
+  menu_set_prompt(capture_prompt(listed_bindings[size_t(row)]).c_str());
+  menu_notice("Waiting for an input");
+  return true;
+}
+
+bool restore_defaults() {
+  restore_default_bindings(settings.bindings);
+  refresh_binding_rows();
+  host.save_settings();
+  menu_notice("Default bindings restored");
+  return true;
 }
 
 // The fields behind the plain setting rows.
@@ -298,6 +345,8 @@ bool activate(const std::string& id) {
     return true;
   }
   if (id == "cyc.quit") return press_quit();
+  if (const int row = binding_of(id); row >= 0) return wait_for_binding(row);
+  if (id == kDefaultsId) return restore_defaults();
   if (host.disk_system && id == "cyc.disk.next") return swap_to_next_side();
   if (host.disk_system && id == "cyc.disk.eject") return eject_or_reinsert();
   return false;
@@ -313,7 +362,6 @@ bool disk_option_enabled(int option) {
 }
 
 bool is_enabled(const std::string& id) {
-  if (id.starts_with("cyc.shortcut.")) return false;
   if (const int option = disk_option_of(id); option >= 0) return disk_option_enabled(option);
   if (id == "display.window_scale") return settings.fullscreen == 0;
   return true;
@@ -323,12 +371,23 @@ bool save_settings() { return host.save_settings(); }
 
 void on_opened() {
   quit_press = {};
-  for (int s = first_listed_shortcut(); s < kShortcutCount; ++s)
-    if (MenuItem* item = find_menu_item(shortcut_id(s))) item->label = shortcut_row_label(s);
+  refresh_binding_rows();
   if (host.disk_system) refresh_disk_texts();
 }
 
 }  // namespace
+
+void menu_take_binding_input(const CapturedInput& input) {
+  if (!menu_is_waiting() || waiting_row < 0 || waiting_row >= int(listed_bindings.size())) return;
+  const CaptureOutcome outcome =
+      finish_capture(settings.bindings, listed_bindings, listed_bindings[size_t(waiting_row)], input);
+  menu_set_prompt("");
+  if (outcome.end == CaptureEnd::cancelled) return menu_notice("Cancelled");
+  refresh_binding_rows();
+  host.save_settings();
+  menu_notice("Saved");
+  show_state_toast("Controls", outcome.message.c_str(), host.ticks());
+}
 
 MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
   host = menu_host;
@@ -370,8 +429,9 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
     const std::vector<MenuItem> rows = disk_rows();
     layout.items.insert(layout.items.end(), rows.begin(), rows.end());
   }
-  for (int s = first_listed_shortcut(); s < kShortcutCount; ++s)
-    layout.items.push_back(action(shortcut_id(s).c_str(), "Controls", shortcut_row_label(s).c_str(), kShortcutHelp));
+  listed_bindings = binding_rows(menu_host.disk_system);
+  const std::vector<MenuItem> bindings = binding_menu_rows();
+  layout.items.insert(layout.items.end(), bindings.begin(), bindings.end());
   if (menu_host.zapper_attached) {
     layout.items.push_back(
         toggle("cyc.zapper.mouse", "Zapper", "Mouse aiming", "Aim with the mouse and fire with the left button."));

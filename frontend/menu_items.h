@@ -1,8 +1,9 @@
 #pragma once
 // This program's rows of the runtime menu and what they do: display, graphics and audio settings,
 // pause, save and load, rewind and the input recording, the console's reset button, the disk drive, the
-// control shortcuts, the Zapper, and quit.
+// bindings of both players' buttons and of the shortcuts, the Zapper, and quit.
 #include "base/types.h"
+#include "frontend/binding_rows.h"
 #include "frontend/menu.h"
 
 namespace tw {
@@ -27,5 +28,9 @@ constexpr u32 kQuitConfirmMs = 3000;
 
 // The rows and callbacks; the title is "FAMICOM DISK SYSTEM" for disk images, else "NES".
 MenuLayout runtime_menu_layout(const MenuHost& host);
+
+// While the menu waits for a binding (Enter on a Controls row): the input binds the row, taking it
+// from any row that had it, and the settings are saved; Escape cancels.
+void menu_take_binding_input(const CapturedInput& input);
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "apu/apu.h"
 #include "base/atomic_file.h"
 #include "base/event_ring.h"
 #include "cart/cartridge.h"
@@ -87,6 +88,12 @@ std::string pads_field() {
   return pads + "]";
 }
 
+// What each controller port gave the game in the last frame, one byte per player (bit 7 is A).
+std::string ports_field() {
+  return ",\"ports\":[" + std::to_string(unsigned(apu.buttons[0])) + "," + std::to_string(unsigned(apu.buttons[1])) +
+         "]";
+}
+
 // The drive as the state report gives it; a cartridge has none.
 std::string drive_fields() {
   if (!cart.is_disk) return ",\"fds\":false,\"side\":-1,\"sides\":0,\"motor\":false,\"writing\":false";
@@ -108,7 +115,7 @@ void state(int id, std::string_view) {
       std::to_string(presented_width()) +
       ",240],\"dev_ui\":false,\"quillo_ui\":true,\"native\":" + truth(native_enabled) +
       ",\"vsync_requested\":" + truth(settings.vsync) + ",\"vsync_active\":" + truth(game_window.vsync_active) +
-      pads_field();
+      pads_field() + ports_field();
   tcp_reply(id, fields);
 }
 
@@ -318,7 +325,7 @@ void write_input_command(int id, std::string_view line) {
 void add_commands() {
   add_tcp_command("ping", "liveness; the frame counter", ping);
   add_tcp_command("zapper", "aim x/y, trigger, mouse true; optional window_x/window_y", tcp_zapper);
-  add_tcp_command("state", "frame, menu, drive, toast, HLE, disk save, bindings, build", state);
+  add_tcp_command("state", "frame, menu, drive, toast, HLE, disk save, bindings, ports, build", state);
   add_tcp_command("key", "hold an SDL key through the bindings: name, frames", tcp_key);
   add_tcp_command("pad", "hold virtual game controller buttons: buttons (a+start), frames", tcp_pad);
   add_tcp_command("action", "hold an action: name (a..right, disk, menu, ...), player, frames", tcp_action);

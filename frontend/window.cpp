@@ -180,7 +180,12 @@ void handle_events() {
       hand_drawable_size();
     }
     if (event.type == SDL_CONTROLLERDEVICEADDED || event.type == SDL_CONTROLLERDEVICEREMOVED) open_controllers();
-    if (menu_is_open()) navigate_menu(event);
+    CapturedInput captured{};
+    if (menu_is_waiting()) {
+      if (captured_input_from_event(event, captured)) menu_take_binding_input(captured);
+    } else if (menu_is_open()) {
+      navigate_menu(event);
+    }
   }
 }
 
@@ -299,6 +304,12 @@ bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
   return down[kShortcutFastForward];
 }
 
+// While the menu waits for a new binding, and in the pass the wait ends, the inputs pressed are the
+// binding's: they count as held, so that a shortcut acts only when pressed again.
+void absorb_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
+  for (int s = 0; s < kShortcutCount; ++s) loop.held[s] = down[s];
+}
+
 bool window_lacks_focus() { return !(SDL_GetWindowFlags(game_window.window) & SDL_WINDOW_INPUT_FOCUS); }
 
 void run_one_frame(WindowLoop& loop, const u8 live_pads[kPlayers]) {
@@ -353,9 +364,12 @@ void run_pass(WindowLoop& loop) {
   apply_virtual_pad_steps(loop.virtual_pad, game_window.frame_number);
   poll_tcp_server();
   count_down_holds();
+  const bool was_waiting = menu_is_waiting();
   handle_events();
   const InputResult input = read_inputs();
-  bool fast = act_on_shortcuts(loop, input.shortcuts);
+  const bool binding = was_waiting || menu_is_waiting();
+  if (binding) absorb_shortcuts(loop, input.shortcuts);
+  bool fast = !binding && act_on_shortcuts(loop, input.shortcuts);
   const bool menu_open = menu_is_open();
   if (loop.menu_was_open && !menu_open) {
     loop.holding_back_pads = true;

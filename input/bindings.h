@@ -25,6 +25,7 @@ enum InputSource : int { kSourceNone = 0, kSourceKeyboard = 1, kSourceController
 struct BindingPair {
   i32 key;
   i32 pad;
+  friend bool operator==(const BindingPair&, const BindingPair&) = default;
 };
 
 struct Bindings {

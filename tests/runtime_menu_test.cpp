@@ -16,6 +16,7 @@
 #include "frontend/menu.h"
 #include "frontend/menu_items.h"
 #include "frontend/settings.h"
+#include "frontend/toast.h"
 #include "frontend/window_disk.h"
 #include "frontend/window_rewind.h"
 #include "input/bindings.h"
@@ -68,7 +69,7 @@ class RuntimeMenu : public ::testing::Test {
     ASSERT_LT(index, int(tabs.size())) << tab;
     for (int guard = 0; guard < 16 && menu_state().tab != index; ++guard) nav(kNavDown);
     nav(kNavAccept);
-    for (int guard = 0; guard < 32 && selected_id() != id; ++guard) nav(kNavDown);
+    for (int guard = 0; guard < 64 && selected_id() != id; ++guard) nav(kNavDown);
     ASSERT_EQ(selected_id(), id);
   }
   static std::string selected_id() {
@@ -143,12 +144,60 @@ TEST_F(RuntimeMenu, WindowScaleCannotBeSelectedInFullscreen) {
   EXPECT_EQ(selected_id(), "display.view_mode");
   nav(kNavUp);
   EXPECT_EQ(selected_id(), "display.fullscreen");
-  // The shortcut rows show their bindings and are never enabled.
-  EXPECT_EQ(find_menu_item("cyc.shortcut.1")->label, "Menu: ESCAPE / RB");
+  // The Controls rows show their bindings: both players' buttons, then the shortcuts.
+  EXPECT_EQ(find_menu_item("cyc.bind.0")->label, "Player 1 A: Z / A");
+  EXPECT_EQ(find_menu_item("cyc.bind.16")->label, "Menu: ESCAPE / RB");
   settings.bindings.shortcuts[kShortcutScreenshot] = {0, 0};
   nav(kNavToggle);
   nav(kNavToggle);  // opening again refreshes the labels
-  EXPECT_EQ(find_menu_item("cyc.shortcut.3")->label, "Screenshot: unbound");
+  EXPECT_EQ(find_menu_item("cyc.bind.18")->label, "Screenshot: unbound");
+}
+
+// Enter on a Controls row waits for the next input, which the window hands over; while it waits the
+// menu's navigation does nothing.
+TEST_F(RuntimeMenu, ControlsRowsBindTheNextInput) {
+  go_to("Controls", "cyc.bind.0");
+  nav(kNavAccept);
+  EXPECT_TRUE(menu_is_waiting());
+  EXPECT_STREQ(menu_state().prompt, "Press a key or controller button for Player 1 A (Escape cancels)");
+  nav(kNavDown);
+  nav(kNavBack);
+  EXPECT_EQ(selected_id(), "cyc.bind.0");
+  menu_take_binding_input({false, SDL_SCANCODE_ESCAPE});
+  EXPECT_FALSE(menu_is_waiting());
+  EXPECT_STREQ(menu_state().notice, "Cancelled");
+  EXPECT_EQ(settings.bindings.buttons[0][0].key, SDL_SCANCODE_Z);
+  EXPECT_EQ(fake.written, 0);
+
+  nav(kNavAccept);
+  menu_take_binding_input({false, SDL_SCANCODE_X});  // player 1 B's key
+  EXPECT_EQ(settings.bindings.buttons[0][0].key, SDL_SCANCODE_X);
+  EXPECT_EQ(settings.bindings.buttons[0][1].key, 0);
+  EXPECT_EQ(fake.written, 1);
+  EXPECT_EQ(find_menu_item("cyc.bind.1")->label, "Player 1 B: X") << "the controller input stays";
+  EXPECT_STREQ(update_toast(fake.now_ms, nullptr).body, "Player 1 A: X, taken from Player 1 B");
+
+  // A conflict the settings file brought is shown on both rows.
+  settings.bindings.shortcuts[kShortcutMenu].key = SDL_SCANCODE_X;
+  nav(kNavToggle);
+  nav(kNavToggle);
+  EXPECT_TRUE(find_menu_item("cyc.bind.0")->warning);
+  EXPECT_EQ(find_menu_item("cyc.bind.16")->label, "Menu: X / RB  (also Player 1 A)");
+
+  go_to("Controls", "cyc.bind.defaults");
+  nav(kNavAccept);
+  EXPECT_EQ(settings.bindings.buttons[0][1], default_bindings().buttons[0][1]);
+  EXPECT_FALSE(find_menu_item("cyc.bind.0")->warning);
+  EXPECT_EQ(fake.written, 2);
+  go_to("Controls", "cyc.bind.0");
+  nav(kNavAccept);
+  nav(kNavToggle);
+  EXPECT_TRUE(menu_is_waiting()) << "the next input is the binding's, the menu's own too";
+  toggle_menu();  // as the debug server closes it
+  nav(kNavToggle);
+  EXPECT_FALSE(menu_is_waiting());
+  menu_take_binding_input({false, SDL_SCANCODE_Q});
+  EXPECT_EQ(settings.bindings.buttons[0][0].key, SDL_SCANCODE_Z) << "a dropped wait binds nothing";
 }
 
 TEST_F(RuntimeMenu, QuitNeedsTwoPressesWithinThreeSeconds) {
@@ -275,12 +324,13 @@ TEST_F(DiskMenu, DiskRowsAndTheDiskShortcutAreListedForDiskImagesOnly) {
   EXPECT_EQ(item("cyc.disk.side").options, (std::vector<std::string>{"Empty", "Disk 1 Side A", "Disk 1 Side B"}));
   EXPECT_EQ(item("cyc.hle.0").label, "Auto disk swap");
   EXPECT_EQ(item("cyc.hle.1").options, (std::vector<std::string>{"Game default", "On", "Off"}));
-  EXPECT_EQ(item("cyc.shortcut.0").label, "Disk (show / swap side): D / LB");
+  EXPECT_EQ(item("cyc.bind.16").label, "Disk (show / swap side): D / LB");
   EXPECT_EQ(item("cyc.disk.eject").label, "Eject the disk");
   set_menu_layout(runtime_menu_layout(menu_host(false)));
   EXPECT_EQ(menu_layout().title, "NES");
-  for (const char* id : {"cyc.disk.side", "cyc.disk.next", "cyc.disk.eject", "cyc.hle.0", "cyc.shortcut.0"})
+  for (const char* id : {"cyc.disk.side", "cyc.disk.next", "cyc.disk.eject", "cyc.hle.0"})
     EXPECT_EQ(find_menu_item(id), nullptr) << id;
+  EXPECT_EQ(item("cyc.bind.16").label, "Menu: ESCAPE / RB");
 }
 
 // Choosing side B swaps towards it; the eject row then drops the swap and leaves the drive empty,

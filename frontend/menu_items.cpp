@@ -8,6 +8,7 @@
 #include "fds/disk_sides.h"
 #include "fds/fds_hle.h"
 #include "frontend/settings.h"
+#include "frontend/state_slot.h"
 #include "frontend/window_disk.h"
 #include "frontend/window_rewind.h"
 #include "input/shortcut_keys.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kShortcutHelp = "Change bindings in the launcher's Controls page.";
 constexpr const char* kDiskTab = "Disk Drive";
 constexpr u32 kMaxListedSides = 16;
+constexpr const char* kSlotRow = "system.state_slot";
 
 struct DiskOptionRow {
   const char* id;
@@ -164,6 +166,42 @@ void refresh_disk_texts() {
     if (MenuItem* row = find_menu_item(kDiskOptionRows[o].id)) row->help = option_status(o);
 }
 
+// "Slot N", then the frame and when it was made ("05-01 12:34") on lines of their own, or "empty".
+std::string slot_caption(int slot, const SlotSummary& summary) {
+  const std::string name = "Slot " + std::to_string(slot) + "\n";
+  if (!summary.saved) return name + "empty";
+  if (!summary.described) return name + "saved\nno picture";
+  return name + "Frame " + std::to_string(long(summary.record.frame)) + "\n" +
+         local_time_text(summary.record.made_at, "%m-%d %H:%M");
+}
+
+void refresh_slot_tiles() {
+  std::vector<MenuTile> tiles;
+  for (int slot = 1; slot <= kStateSlots; ++slot) {
+    const SlotSummary summary = read_slot_summary(slot);
+    MenuTile tile;
+    tile.caption = slot_caption(slot, summary);
+    if (summary.described) tile.pixels = summary.record.picture;
+    tile.width = kSlotPictureWidth;
+    tile.height = kSlotPictureHeight;
+    tile.marked = slot == current_state_slot();
+    tiles.push_back(std::move(tile));
+  }
+  set_menu_tiles(std::move(tiles));
+}
+
+std::vector<std::string> slot_options() {
+  std::vector<std::string> options;
+  for (int slot = 1; slot <= kStateSlots; ++slot) options.push_back(std::to_string(slot));
+  return options;
+}
+
+std::vector<int> slot_values() {
+  std::vector<int> values;
+  for (int slot = 1; slot <= kStateSlots; ++slot) values.push_back(slot);
+  return values;
+}
+
 std::string shortcut_id(int shortcut) { return "cyc.shortcut." + std::to_string(shortcut); }
 
 std::string shortcut_row_label(int shortcut) {
@@ -220,6 +258,10 @@ bool set_disk_value(const std::string& id, int value) {
 }
 
 bool get_value(const std::string& id, int& value) {
+  if (id == kSlotRow) {
+    value = current_state_slot();
+    return true;
+  }
   if (host.disk_system && get_disk_value(id, value)) return true;
   if (const int* field = int_setting(id)) {
     value = *field;
@@ -232,7 +274,16 @@ bool get_value(const std::string& id, int& value) {
   return false;
 }
 
+bool pick_slot(int slot) {
+  host.pick_slot(slot);
+  refresh_slot_tiles();
+  const std::string notice = "Slot " + std::to_string(slot) + " picked";
+  menu_notice(notice.c_str());
+  return true;
+}
+
 bool set_value(const std::string& id, int value) {
+  if (id == kSlotRow) return pick_slot(value);
   if (host.disk_system && (id.starts_with("cyc.disk.") || disk_option_of(id) >= 0)) return set_disk_value(id, value);
   if (int* field = int_setting(id)) {
     *field = std::clamp(value, id == "display.window_scale" ? 1 : 0, int_setting_max(id));
@@ -266,13 +317,14 @@ bool activate(const std::string& id) {
     return true;
   }
   if (id == "system.save_state") {
-    const bool saved = host.save_state();
+    const bool saved = host.save_state(current_state_slot());
     menu_notice(saved ? "State saved" : "The state was not saved");
+    refresh_slot_tiles();
     return saved;
   }
   if (id == "system.load_state") {
-    const bool loaded = host.load_state();
-    menu_notice(loaded ? "State loaded" : "No state to load for this game");
+    const bool loaded = host.load_state(current_state_slot());
+    menu_notice(loaded ? "State loaded" : "No state to load in this slot");
     if (loaded && menu_is_open()) toggle_menu();
     return loaded;
   }
@@ -321,6 +373,7 @@ void on_opened() {
   for (int s = first_listed_shortcut(); s < kShortcutCount; ++s)
     if (MenuItem* item = find_menu_item(shortcut_id(s))) item->label = shortcut_row_label(s);
   if (host.disk_system) refresh_disk_texts();
+  refresh_slot_tiles();
 }
 
 }  // namespace
@@ -350,8 +403,11 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
       toggle("audio.enabled", "Audio", "Audio", "Enable or mute game audio output."),
       range("audio.volume", "Audio", "Volume", "Set the in-game mixer volume.", 0, 100, 5),
       action("system.resume", "System", "Resume game", "Close settings and return to the game."),
-      action("system.save_state", "System", "Save state", "Save the current state."),
-      action("system.load_state", "System", "Load state", "Load the current state slot."),
+      action("system.save_state", "System", "Save state", "Save the game in the current slot."),
+      action("system.load_state", "System", "Load state", "Load the current slot."),
+      choice(kSlotRow, "System", "State slot",
+             "The slot saving and loading use; keys 1 to 0 pick it too. The slots are shown below.", slot_options(),
+             slot_values()),
       action("system.rewind", "System", "Rewind 10 seconds",
              "Step back through the game's history; hold the rewind shortcut to go further."),
       action("system.write_input", "System", "Save input recording",
@@ -371,6 +427,7 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
   }
   layout.items.push_back(action("cyc.quit", "System", "Quit", "Close the game (the disk save is written first)."));
   layout.callbacks = {get_value, set_value, activate, is_enabled, save_settings, on_opened};
+  layout.tiles_tab = "System";
   return layout;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // This program's rows of the runtime menu and what they do: display, graphics and audio settings,
-// save and load, rewind and the input recording, the console's reset button, the disk drive, the
-// control shortcuts, the Zapper, and quit.
+// save and load with the list of state slots, rewind and the input recording, the console's reset button, the disk
+// drive, the control shortcuts, the Zapper, and quit.
 #include "base/types.h"
 #include "frontend/menu.h"
 
@@ -13,8 +13,9 @@ struct MenuHost {
   bool (*save_settings)();
   void (*quit)();
   u32 (*ticks)();  // milliseconds
-  bool (*save_state)();
-  bool (*load_state)();
+  bool (*save_state)(int slot);
+  bool (*load_state)(int slot);
+  void (*pick_slot)(int slot);  // makes it the current slot
   void (*press_reset_button)();
   bool zapper_attached;
   bool (*rewind)();       // ten seconds back, or as far as the history goes

@@ -128,7 +128,7 @@ void draw_tiles() {
   take_tile_pictures();
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float room = (ImGui::GetContentRegionAvail().x - spacing * (kTilesPerLine - 1)) / kTilesPerLine;
-  const float width = std::min(float(tiles[0].width) * kLargestTileScale, room);
+  const float width = std::clamp(room, 1.0f, float(tiles[0].width) * kLargestTileScale);
   ImGui::Separator();
   for (size_t t = 0; t < tiles.size(); ++t) {
     if (t % kTilesPerLine != 0) ImGui::SameLine();

@@ -135,8 +135,9 @@ class StateSlots(unittest.TestCase):
                     self.assertEqual(c.ram(0, 2048), ram)
                     again = os.path.join(self.workdir, "again-%d.cycstate" % slot)
                     c.ok("save_state", path=again)
-                    self.assertEqual(hash_lines(self.image, again, frame + HASHED_FRAMES),
-                                     hash_lines(self.image, beside, frame + HASHED_FRAMES))
+                    loaded = hash_lines(self.image, again, frame + HASHED_FRAMES)
+                    self.assertEqual(len(loaded.splitlines()), HASHED_FRAMES, loaded)
+                    self.assertEqual(loaded, hash_lines(self.image, beside, frame + HASHED_FRAMES))
             reply = c.ask("load_state", slot=EMPTY_SLOT)
             self.assertEqual((reply["ok"], reply["err"]), (False, "load_state: slot 3 is empty"))
             # The keys: 3 picks the empty slot, F9 is refused with its toast.

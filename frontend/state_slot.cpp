@@ -53,7 +53,13 @@ std::vector<u32> current_slot_picture() {
 // A record that cannot be written must not describe the state of an earlier save.
 void write_record(const std::string& path, i32 frame_number) {
   const SlotRecord record{frame_number, i64(std::time(nullptr)), current_slot_picture()};
-  if (!output_refusal(path).empty() || !write_slot_record(path.c_str(), record)) std::remove(path.c_str());
+  if (!write_slot_record(path.c_str(), record)) std::remove(path.c_str());
+}
+
+// Empty when both files of the slot may be replaced, else the reason.
+std::string slot_refusal(const std::string& state, const std::string& record) {
+  const std::string refusal = output_refusal(state);
+  return refusal.empty() ? output_refusal(record) : refusal;
 }
 
 std::string saved_over(const SlotSummary& before) {
@@ -108,7 +114,7 @@ bool save_state_slot(int slot, i32 frame_number, u32 now_ms) {
   char reason[kReasonSize] = "cannot create the saves folder";
   bool saved = slot_paths(slot, state, record);
   const SlotSummary before = saved ? read_slot_summary(slot) : SlotSummary{};
-  const std::string refusal = saved ? output_refusal(state) : "";
+  const std::string refusal = saved ? slot_refusal(state, record) : "";
   if (!refusal.empty()) std::snprintf(reason, sizeof reason, "%s", refusal.c_str());
   saved = saved && refusal.empty() && save_state_file(state.c_str(), reason);
   if (!saved) {

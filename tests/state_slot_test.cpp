@@ -15,6 +15,7 @@
 #include "persist/cyc_state.h"
 #include "persist/slot_record.h"
 #include "run/frame_loop.h"
+#include "run/output_paths.h"
 #include "tests/test_support.h"
 
 namespace tw::test {
@@ -116,6 +117,23 @@ TEST_F(StateSlots, SavingKeepsTheFrameTimeAndPictureAndSavingOverSaysSo) {
   EXPECT_STREQ(toast().body, "Slot 3, over the state of frame 77");
   EXPECT_EQ(read_slot_summary(3).record.frame, 90);
   EXPECT_FALSE(read_slot_summary(2).saved);  // the other slots are untouched
+}
+
+// Neither file of a slot may replace a file the run keeps: the save is refused whole, and the kept
+// file stays as it was.
+TEST_F(StateSlots, ASlotNamingAKeptFileIsNotSaved) {
+  std::string state, record;
+  ASSERT_TRUE(slot_paths(2, state, record));
+  for (const std::string& kept : {state, record}) {
+    write_file(kept, {1, 2, 3});
+    guard_file("the save", kept);
+    EXPECT_FALSE(save_state_slot(2, 8, 0)) << kept;
+    EXPECT_STREQ(toast().title, "STATE NOT SAVED");
+    EXPECT_EQ(std::string(toast().body), "Slot 2: " + kept + " is the same file as the save");
+    EXPECT_EQ(read_text_file(kept), std::string("\x01\x02\x03"));
+    clear_guarded_files();
+    std::filesystem::remove(kept);
+  }
 }
 
 TEST_F(StateSlots, PickingMakesTheSlotCurrentAndTellsWhatItHolds) {

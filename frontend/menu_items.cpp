@@ -175,21 +175,6 @@ std::string slot_caption(int slot, const SlotSummary& summary) {
          local_time_text(summary.record.made_at, "%m-%d %H:%M");
 }
 
-void refresh_slot_tiles() {
-  std::vector<MenuTile> tiles;
-  for (int slot = 1; slot <= kStateSlots; ++slot) {
-    const SlotSummary summary = read_slot_summary(slot);
-    MenuTile tile;
-    tile.caption = slot_caption(slot, summary);
-    if (summary.described) tile.pixels = summary.record.picture;
-    tile.width = kSlotPictureWidth;
-    tile.height = kSlotPictureHeight;
-    tile.marked = slot == current_state_slot();
-    tiles.push_back(std::move(tile));
-  }
-  set_menu_tiles(std::move(tiles));
-}
-
 std::vector<std::string> slot_options() {
   std::vector<std::string> options;
   for (int slot = 1; slot <= kStateSlots; ++slot) options.push_back(std::to_string(slot));
@@ -276,7 +261,6 @@ bool get_value(const std::string& id, int& value) {
 
 bool pick_slot(int slot) {
   host.pick_slot(slot);
-  refresh_slot_tiles();
   const std::string notice = "Slot " + std::to_string(slot) + " picked";
   menu_notice(notice.c_str());
   return true;
@@ -319,7 +303,6 @@ bool activate(const std::string& id) {
   if (id == "system.save_state") {
     const bool saved = host.save_state(current_state_slot());
     menu_notice(saved ? "State saved" : "The state was not saved");
-    refresh_slot_tiles();
     return saved;
   }
   if (id == "system.load_state") {
@@ -373,10 +356,25 @@ void on_opened() {
   for (int s = first_listed_shortcut(); s < kShortcutCount; ++s)
     if (MenuItem* item = find_menu_item(shortcut_id(s))) item->label = shortcut_row_label(s);
   if (host.disk_system) refresh_disk_texts();
-  refresh_slot_tiles();
+  refresh_menu_slots();
 }
 
 }  // namespace
+
+void refresh_menu_slots() {
+  std::vector<MenuTile> tiles;
+  for (int slot = 1; slot <= kStateSlots; ++slot) {
+    const SlotSummary summary = read_slot_summary(slot);
+    MenuTile tile;
+    tile.caption = slot_caption(slot, summary);
+    if (summary.described) tile.pixels = summary.record.picture;
+    tile.width = kSlotPictureWidth;
+    tile.height = kSlotPictureHeight;
+    tile.marked = slot == current_state_slot();
+    tiles.push_back(std::move(tile));
+  }
+  set_menu_tiles(std::move(tiles));
+}
 
 MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
   host = menu_host;

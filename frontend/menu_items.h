@@ -13,6 +13,7 @@ struct MenuHost {
   bool (*save_settings)();
   void (*quit)();
   u32 (*ticks)();  // milliseconds
+  // The host calls refresh_menu_slots after these, as after any change to the slots.
   bool (*save_state)(int slot);
   bool (*load_state)(int slot);
   void (*pick_slot)(int slot);  // makes it the current slot
@@ -24,6 +25,9 @@ struct MenuHost {
 };
 
 constexpr u32 kQuitConfirmMs = 3000;
+
+// The System tab's list of state slots follows the slot files and the current slot.
+void refresh_menu_slots();
 
 // The rows and callbacks; the title is "FAMICOM DISK SYSTEM" for disk images, else "NES".
 MenuLayout runtime_menu_layout(const MenuHost& host);

@@ -228,7 +228,12 @@ void follow_loaded_state() {
   window_state_loaded();
 }
 
-bool save_window_state(int slot) { return save_state_slot(slot, game_window.frame_number, SDL_GetTicks()); }
+// From the shortcuts, the menu and the debug server alike; the menu's slot list follows each.
+bool save_window_state(int slot) {
+  const bool saved = save_state_slot(slot, game_window.frame_number, SDL_GetTicks());
+  refresh_menu_slots();
+  return saved;
+}
 
 bool load_window_state(int slot) {
   if (!load_state_slot(slot, game_window.frame_number, SDL_GetTicks())) return false;
@@ -236,7 +241,10 @@ bool load_window_state(int slot) {
   return true;
 }
 
-void pick_window_slot(int slot) { pick_state_slot(slot, game_window.frame_number, SDL_GetTicks()); }
+void pick_window_slot(int slot) {
+  pick_state_slot(slot, game_window.frame_number, SDL_GetTicks());
+  refresh_menu_slots();
+}
 
 constexpr double kMenuRewindSeconds = 10.0;
 constexpr size_t kReasonSize = 160;

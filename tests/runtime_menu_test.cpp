@@ -41,7 +41,10 @@ MenuHost menu_host(bool zapper) {
           [] { return fake.now_ms; },
           [](int slot) { return fake.state_slot = slot, ++fake.saves, fake.state_result; },
           [](int slot) { return fake.state_slot = slot, ++fake.loads, fake.state_result; },
-          [](int slot) { pick_state_slot(slot, 0, fake.now_ms); },
+          [](int slot) {
+            pick_state_slot(slot, 0, fake.now_ms);
+            refresh_menu_slots();
+          },
           [] { ++fake.resets; },
           zapper,
           [] { return ++fake.rewinds, fake.state_result; },

@@ -243,9 +243,9 @@ void load_state_command(int id, std::string_view line) {
   if (!request_has(line, "path")) {
     const int slot = slot_argument(line);
     if (slot == 0) return tcp_fail(id, "load_state: slot is 1..10");
+    if (host.load_state_slot(slot)) return tcp_reply(id, frame_field() + slot_field(slot));
     if (!read_slot_summary(slot).saved) return tcp_fail(id, "load_state: slot " + std::to_string(slot) + " is empty");
-    if (!host.load_state_slot(slot)) return tcp_fail(id, "load_state: the state was not loaded (see the toast)");
-    return tcp_reply(id, frame_field() + slot_field(slot));
+    return tcp_fail(id, "load_state: the state was not loaded (see the toast)");
   }
   if (!path_argument(line, path)) return tcp_fail(id, "load_state: path");
   char error[kErrorSize] = "";

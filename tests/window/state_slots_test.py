@@ -140,6 +140,8 @@ class StateSlots(unittest.TestCase):
                     self.assertEqual(loaded, hash_lines(self.image, beside, frame + HASHED_FRAMES))
             reply = c.ask("load_state", slot=EMPTY_SLOT)
             self.assertEqual((reply["ok"], reply["err"]), (False, "load_state: slot 3 is empty"))
+            window.wait_for_toast("STATE NOT LOADED", "Slot 3 is empty")
+            self.assertEqual(c.ram(0, 2048), self.saved[SLOTS[0]][1], "the refused load changed nothing")
             # The keys: 3 picks the empty slot, F9 is refused with its toast.
             window.run_frames(2)
             c.ok("menu", open=False)

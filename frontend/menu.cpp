@@ -109,8 +109,9 @@ void change_row(int direction, bool accept, bool repeat) {
   } else {
     wanted = next_choice(item, value, direction);
   }
+  const u32 notices_before = state.notices_shown;
   if (wanted == value || !c.set_value || !c.set_value(item.id, wanted)) return;
-  set_notice("Saved", kShortNoticeLife);
+  if (state.notices_shown == notices_before) set_notice("Saved", kShortNoticeLife);
   if (c.save_settings) c.save_settings();
 }
 
@@ -128,6 +129,11 @@ MenuItem* find_menu_item(const std::string& id) {
   for (MenuItem& item : layout.items)
     if (item.id == id) return &item;
   return nullptr;
+}
+
+void set_menu_tiles(std::vector<MenuTile> tiles) {
+  layout.tiles = std::move(tiles);
+  ++state.tiles_set;
 }
 
 const MenuState& menu_state() { return state; }

@@ -24,11 +24,20 @@ struct MenuItem {
   bool warning = false;              // the row shows a problem, drawn to stand out
 };
 
+// A small picture with its caption under it. A tab may show a row of them below its rows.
+struct MenuTile {
+  std::string caption;      // lines split by '\n'
+  std::vector<u32> pixels;  // ARGB rows; empty: a dark box of the size
+  int width = 0, height = 0;
+  bool marked = false;  // framed in the accent colour
+};
+
 // Callbacks take the row's id. A refused get_value or set_value changes nothing.
 struct MenuCallbacks {
   bool (*get_value)(const std::string& id, int& value);
   bool (*set_value)(const std::string& id, int value);
-  // False when the action failed. An action may show its own notice, which then stays.
+  // False when the action failed. An action, or a changed value, may show its own notice, which then
+  // stays.
   bool (*activate)(const std::string& id);
   bool (*is_enabled)(const std::string& id);
   bool (*save_settings)();
@@ -41,6 +50,8 @@ struct MenuLayout {
   std::string select_hint, back_hint;  // key labels of the hint line
   std::vector<MenuItem> items;
   MenuCallbacks callbacks;
+  std::string tiles_tab;  // the tab that shows the tiles
+  std::vector<MenuTile> tiles;
 };
 
 enum MenuNav : int { kNavToggle = 0, kNavBack, kNavUp, kNavDown, kNavLeft, kNavRight, kNavAccept };
@@ -70,12 +81,14 @@ struct MenuState {
   // While set, the menu waits for an input the window hands to a row (a new binding): navigation does
   // nothing, and closing the menu drops the wait.
   char prompt[kPromptSize];
+  u32 tiles_set;  // counts set_menu_tiles calls: the drawing takes new pictures only then
 };
 
 // Installs the rows and callbacks; the menu starts closed.
 void set_menu_layout(MenuLayout layout);
 const MenuLayout& menu_layout();
 MenuItem* find_menu_item(const std::string& id);
+void set_menu_tiles(std::vector<MenuTile> tiles);
 const MenuState& menu_state();
 
 bool menu_is_open();

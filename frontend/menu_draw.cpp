@@ -4,8 +4,10 @@
 #include <imgui_impl_sdl.h>
 #include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -17,11 +19,16 @@ constexpr float kToastOpacity = kMenuOpacity * 0.92f;
 const ImVec4 kAccent{1.0f, 0.82f, 0.35f, 1.0f};
 const ImVec4 kDisabled{0.5f, 0.5f, 0.5f, 1.0f};
 const ImVec4 kWarning{1.0f, 0.45f, 0.40f, 1.0f};
+const ImVec4 kEmptyTile{0.12f, 0.12f, 0.14f, 1.0f};
+constexpr int kTilesPerLine = 5;
+constexpr float kLargestTileScale = 1.25f;
 
 struct MenuDrawing {
   bool exists;
   SDL_Window* window;
   SDL_Renderer* renderer;
+  std::vector<SDL_Texture*> tile_textures;  // one per tile, null for a tile without a picture
+  u32 tiles_taken;                          // the tiles_set count they were made for
 };
 
 MenuDrawing drawing;
@@ -84,6 +91,67 @@ void draw_rows(const MenuState& state, float footer_height) {
     ImGui::TextWrapped("%s", selected_item->help.c_str());
 }
 
+void destroy_tile_textures() {
+  for (SDL_Texture* texture : drawing.tile_textures)
+    if (texture) SDL_DestroyTexture(texture);
+  drawing.tile_textures.clear();
+}
+
+SDL_Texture* tile_texture(const MenuTile& tile) {
+  if (tile.pixels.empty() || tile.pixels.size() != size_t(tile.width) * size_t(tile.height)) return nullptr;
+  SDL_Texture* texture =
+      SDL_CreateTexture(drawing.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, tile.width, tile.height);
+  if (!texture) return nullptr;
+  SDL_UpdateTexture(texture, nullptr, tile.pixels.data(), tile.width * int(sizeof(u32)));
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  return texture;
+}
+
+// The pictures are uploaded once for each new set of tiles, not every frame.
+void take_tile_pictures() {
+  if (drawing.tiles_taken == menu_state().tiles_set) return;
+  drawing.tiles_taken = menu_state().tiles_set;
+  destroy_tile_textures();
+  for (const MenuTile& tile : menu_layout().tiles) drawing.tile_textures.push_back(tile_texture(tile));
+}
+
+void draw_tile(const MenuTile& tile, SDL_Texture* texture, float width) {
+  const ImVec2 size(width, width * float(tile.height) / float(std::max(tile.width, 1)));
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ImVec2 end(at.x + size.x, at.y + size.y);
+  ImDrawList* draw_list = ImGui::GetWindowDrawList();
+  ImGui::BeginGroup();
+  if (texture) {
+    ImGui::Image(static_cast<ImTextureID>(texture), size);
+  } else {
+    draw_list->AddRectFilled(at, end, ImGui::GetColorU32(kEmptyTile));
+    ImGui::Dummy(size);
+  }
+  if (tile.marked) {
+    draw_list->AddRect(ImVec2(at.x - 2, at.y - 2), ImVec2(end.x + 2, end.y + 2), ImGui::GetColorU32(kAccent), 0.0f, 0,
+                       2.0f);
+    ImGui::TextColored(kAccent, "%s", tile.caption.c_str());
+  } else {
+    ImGui::TextUnformatted(tile.caption.c_str());
+  }
+  ImGui::EndGroup();
+}
+
+// Five to a line, as wide as the menu lets them be up to a little over their own size.
+void draw_tiles() {
+  const std::vector<MenuTile>& tiles = menu_layout().tiles;
+  if (tiles.empty()) return;
+  take_tile_pictures();
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float room = (ImGui::GetContentRegionAvail().x - spacing * (kTilesPerLine - 1)) / kTilesPerLine;
+  const float width = std::clamp(room, 1.0f, float(tiles[0].width) * kLargestTileScale);
+  ImGui::Separator();
+  for (size_t t = 0; t < tiles.size(); ++t) {
+    if (t % kTilesPerLine != 0) ImGui::SameLine();
+    draw_tile(tiles[t], t < drawing.tile_textures.size() ? drawing.tile_textures[t] : nullptr, width);
+  }
+}
+
 void draw_menu_window(int width, int height) {
   const MenuState& state = menu_state();
   const MenuLayout& layout = menu_layout();
@@ -107,6 +175,7 @@ void draw_menu_window(int width, int height) {
       draw_rows(state, footer_height);
     else
       draw_tab_list(state);
+    if (state.on_page && state.tab < int(tabs.size()) && tabs[size_t(state.tab)] == layout.tiles_tab) draw_tiles();
     ImGui::Separator();
     ImGui::Text("%s  Select    %s  Back    D-pad / Arrows  Navigate", layout.select_hint.c_str(),
                 layout.back_hint.c_str());
@@ -182,7 +251,7 @@ bool create_runtime_menu(SDL_Window* window, SDL_Renderer* renderer, MenuLayout 
     ImGui::DestroyContext();
     return false;
   }
-  drawing = {true, window, renderer};
+  drawing = {true, window, renderer, {}, 0};
   return true;
 }
 
@@ -218,6 +287,7 @@ void menu_draw() {
 
 void destroy_runtime_menu() {
   if (!drawing.exists) return;
+  destroy_tile_textures();
   ImGui_ImplSDLRenderer_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();

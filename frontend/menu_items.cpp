@@ -11,6 +11,7 @@
 #include "fds/fds_hle.h"
 #include "frontend/binding_rows.h"
 #include "frontend/settings.h"
+#include "frontend/state_slot.h"
 #include "frontend/toast.h"
 #include "frontend/window_disk.h"
 #include "frontend/window_rewind.h"
@@ -27,6 +28,7 @@ constexpr const char* kBindingPrefix = "cyc.bind.";
 constexpr const char* kDefaultsId = "cyc.bind.defaults";
 constexpr const char* kDiskTab = "Disk Drive";
 constexpr u32 kMaxListedSides = 16;
+constexpr const char* kSlotRow = "system.state_slot";
 
 struct DiskOptionRow {
   const char* id;
@@ -172,6 +174,27 @@ void refresh_disk_texts() {
 
 std::string binding_id(size_t row) { return kBindingPrefix + std::to_string(row); }
 
+// "Slot N", then the frame and when it was made ("05-01 12:34") on lines of their own, or "empty".
+std::string slot_caption(int slot, const SlotSummary& summary) {
+  const std::string name = "Slot " + std::to_string(slot) + "\n";
+  if (!summary.saved) return name + "empty";
+  if (!summary.described) return name + "saved\nno picture";
+  return name + "Frame " + std::to_string(long(summary.record.frame)) + "\n" +
+         local_time_text(summary.record.made_at, "%m-%d %H:%M");
+}
+
+std::vector<std::string> slot_options() {
+  std::vector<std::string> options;
+  for (int slot = 1; slot <= kStateSlots; ++slot) options.push_back(std::to_string(slot));
+  return options;
+}
+
+std::vector<int> slot_values() {
+  std::vector<int> values;
+  for (int slot = 1; slot <= kStateSlots; ++slot) values.push_back(slot);
+  return values;
+}
+
 // The listed binding a row id names, or -1.
 int binding_of(const std::string& id) {
   if (!id.starts_with(kBindingPrefix) || id == kDefaultsId) return -1;
@@ -267,6 +290,10 @@ bool set_disk_value(const std::string& id, int value) {
 }
 
 bool get_value(const std::string& id, int& value) {
+  if (id == kSlotRow) {
+    value = current_state_slot();
+    return true;
+  }
   if (host.disk_system && get_disk_value(id, value)) return true;
   if (const int* field = int_setting(id)) {
     value = *field;
@@ -279,7 +306,15 @@ bool get_value(const std::string& id, int& value) {
   return false;
 }
 
+bool pick_slot(int slot) {
+  host.pick_slot(slot);
+  const std::string notice = "Slot " + std::to_string(slot) + " picked";
+  menu_notice(notice.c_str());
+  return true;
+}
+
 bool set_value(const std::string& id, int value) {
+  if (id == kSlotRow) return pick_slot(value);
   if (host.disk_system && (id.starts_with("cyc.disk.") || disk_option_of(id) >= 0)) return set_disk_value(id, value);
   if (int* field = int_setting(id)) {
     *field = std::clamp(value, id == "display.window_scale" ? 1 : 0, int_setting_max(id));
@@ -318,13 +353,13 @@ bool activate(const std::string& id) {
     return true;
   }
   if (id == "system.save_state") {
-    const bool saved = host.save_state();
+    const bool saved = host.save_state(current_state_slot());
     menu_notice(saved ? "State saved" : "The state was not saved");
     return saved;
   }
   if (id == "system.load_state") {
-    const bool loaded = host.load_state();
-    menu_notice(loaded ? "State loaded" : "No state to load for this game");
+    const bool loaded = host.load_state(current_state_slot());
+    menu_notice(loaded ? "State loaded" : "No state to load in this slot");
     if (loaded && menu_is_open()) toggle_menu();
     return loaded;
   }
@@ -373,6 +408,7 @@ void on_opened() {
   quit_press = {};
   refresh_binding_rows();
   if (host.disk_system) refresh_disk_texts();
+  refresh_menu_slots();
 }
 
 }  // namespace
@@ -387,6 +423,21 @@ void menu_take_binding_input(const CapturedInput& input) {
   host.save_settings();
   menu_notice("Saved");
   show_state_toast("Controls", outcome.message.c_str(), host.ticks());
+}
+
+void refresh_menu_slots() {
+  std::vector<MenuTile> tiles;
+  for (int slot = 1; slot <= kStateSlots; ++slot) {
+    const SlotSummary summary = read_slot_summary(slot);
+    MenuTile tile;
+    tile.caption = slot_caption(slot, summary);
+    if (summary.described) tile.pixels = summary.record.picture;
+    tile.width = kSlotPictureWidth;
+    tile.height = kSlotPictureHeight;
+    tile.marked = slot == current_state_slot();
+    tiles.push_back(std::move(tile));
+  }
+  set_menu_tiles(std::move(tiles));
 }
 
 MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
@@ -417,8 +468,11 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
       action("system.pause", "System", "Pause game",
              "Close settings and keep the game stopped: the pause shortcut resumes, the frame advance shortcut runs "
              "one frame."),
-      action("system.save_state", "System", "Save state", "Save the current state."),
-      action("system.load_state", "System", "Load state", "Load the current state slot."),
+      action("system.save_state", "System", "Save state", "Save the game in the current slot."),
+      action("system.load_state", "System", "Load state", "Load the current slot."),
+      choice(kSlotRow, "System", "State slot",
+             "The slot saving and loading use; keys 1 to 0 pick it too. The slots are shown below.", slot_options(),
+             slot_values()),
       action("system.rewind", "System", "Rewind 10 seconds",
              "Step back through the game's history; hold the rewind shortcut to go further."),
       action("system.write_input", "System", "Save input recording",
@@ -439,6 +493,7 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
   }
   layout.items.push_back(action("cyc.quit", "System", "Quit", "Close the game (the disk save is written first)."));
   layout.callbacks = {get_value, set_value, activate, is_enabled, save_settings, on_opened};
+  layout.tiles_tab = "System";
   return layout;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // This program's rows of the runtime menu and what they do: display, graphics and audio settings,
-// pause, save and load, rewind and the input recording, the console's reset button, the disk drive, the
-// bindings of both players' buttons and of the shortcuts, the Zapper, and quit.
+// pause, save and load with the list of state slots, rewind and the input recording, the console's reset button,
+// the disk drive, the bindings of both players' buttons and of the shortcuts, the Zapper, and quit.
 #include "base/types.h"
 #include "frontend/binding_rows.h"
 #include "frontend/menu.h"
@@ -14,8 +14,10 @@ struct MenuHost {
   bool (*save_settings)();
   void (*quit)();
   u32 (*ticks)();  // milliseconds
-  bool (*save_state)();
-  bool (*load_state)();
+  // The host calls refresh_menu_slots after these, as after any change to the slots.
+  bool (*save_state)(int slot);
+  bool (*load_state)(int slot);
+  void (*pick_slot)(int slot);  // makes it the current slot
   void (*press_reset_button)();
   bool zapper_attached;
   bool (*rewind)();       // ten seconds back, or as far as the history goes
@@ -25,6 +27,9 @@ struct MenuHost {
 };
 
 constexpr u32 kQuitConfirmMs = 3000;
+
+// The System tab's list of state slots follows the slot files and the current slot.
+void refresh_menu_slots();
 
 // The rows and callbacks; the title is "FAMICOM DISK SYSTEM" for disk images, else "NES".
 MenuLayout runtime_menu_layout(const MenuHost& host);

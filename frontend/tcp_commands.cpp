@@ -20,6 +20,7 @@
 #include "frontend/menu_draw.h"
 #include "frontend/settings.h"
 #include "frontend/settings_file.h"
+#include "frontend/state_slot.h"
 #include "frontend/tcp_input_commands.h"
 #include "frontend/tcp_request.h"
 #include "frontend/tcp_server.h"
@@ -219,11 +220,23 @@ void ring_dump_command(int id, std::string_view line) {
   tcp_reply(id, "");
 }
 
+// The slot argument: 1..10, the current slot when absent, 0 when it names no slot.
+int slot_argument(std::string_view line) {
+  if (!request_has(line, "slot")) return current_state_slot();
+  long long slot = 0;
+  return request_number(line, "slot", slot) && slot >= 1 && slot <= kStateSlots ? int(slot) : 0;
+}
+
+std::string slot_field(int slot) { return ",\"slot\":" + std::to_string(slot); }
+
 void save_state_command(int id, std::string_view line) {
   std::string path;
+  if (request_has(line, "path") && request_has(line, "slot")) return tcp_fail(id, "save_state: path or slot, not both");
   if (!request_has(line, "path")) {
-    if (!host.save_state_slot()) return tcp_fail(id, "save_state: the state was not saved");
-    return tcp_reply(id, frame_field());
+    const int slot = slot_argument(line);
+    if (slot == 0) return tcp_fail(id, "save_state: slot is 1..10");
+    if (!host.save_state_slot(slot)) return tcp_fail(id, "save_state: the state was not saved");
+    return tcp_reply(id, frame_field() + slot_field(slot));
   }
   if (!path_argument(line, path)) return tcp_fail(id, "save_state: path");
   char error[kErrorSize] = "cannot write the file";
@@ -234,9 +247,13 @@ void save_state_command(int id, std::string_view line) {
 
 void load_state_command(int id, std::string_view line) {
   std::string path;
+  if (request_has(line, "path") && request_has(line, "slot")) return tcp_fail(id, "load_state: path or slot, not both");
   if (!request_has(line, "path")) {
-    if (!host.load_state_slot()) return tcp_fail(id, "load_state: no state to load for this game");
-    return tcp_reply(id, frame_field());
+    const int slot = slot_argument(line);
+    if (slot == 0) return tcp_fail(id, "load_state: slot is 1..10");
+    if (host.load_state_slot(slot)) return tcp_reply(id, frame_field() + slot_field(slot));
+    if (!read_slot_summary(slot).saved) return tcp_fail(id, "load_state: slot " + std::to_string(slot) + " is empty");
+    return tcp_fail(id, "load_state: the state was not loaded (see the toast)");
   }
   if (!path_argument(line, path)) return tcp_fail(id, "load_state: path");
   char error[kErrorSize] = "";
@@ -335,8 +352,10 @@ void add_commands() {
   add_tcp_command("screenshot", "layer picture (the game) | ui (what the window presents), path", screenshot);
   add_tcp_command("read_ram", "CPU address space bytes: addr, len", read_ram);
   add_tcp_command("ring_dump", "the always-on event ring to a file: path, first, last", ring_dump_command);
-  add_tcp_command("save_state", "write a save state (cyc_state): path", save_state_command);
-  add_tcp_command("load_state", "load a save state: path", load_state_command);
+  add_tcp_command("save_state", "write a save state: slot 1..10 (default: the current slot) or path",
+                  save_state_command);
+  add_tcp_command("load_state", "load a save state: slot 1..10 (default: the current slot) or path",
+                  load_state_command);
   add_tcp_command("rewind", "step back through the history: frames (default 60)", rewind_command);
   add_tcp_command("write_input", "the recorded session as an input script: path", write_input_command);
   add_tcp_command("video", "the presented width: mode stock|16:9|21:9|32:9|fit (optional)", video);

@@ -6,8 +6,8 @@ namespace tw {
 
 // What the commands act on beyond the window itself, handed over by the window.
 struct TcpHost {
-  bool (*save_state_slot)();  // the window's own slot, with its toast
-  bool (*load_state_slot)();
+  bool (*save_state_slot)(int slot);  // one of the window's slots (1..10), with its toast
+  bool (*load_state_slot)(int slot);
   void (*state_loaded)();  // after a load: the window's frame number and picture follow the machine
 };
 

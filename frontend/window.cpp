@@ -225,8 +225,8 @@ void save_screenshot() {
   std::fflush(stdout);
 }
 
-// The slot of the shortcuts, the menu and the debug server, for the game this window runs.
-const WindowOptions* slot_owner;
+// The run whose game names what the menu saves.
+const WindowOptions* window_run;
 
 void follow_loaded_state() {
   game_window.frame_number = i32(frame.frames);
@@ -234,12 +234,22 @@ void follow_loaded_state() {
   window_state_loaded();
 }
 
-bool save_window_state() { return save_state_slot(slot_owner->image_path, game_window.frame_number, SDL_GetTicks()); }
+// From the shortcuts, the menu and the debug server alike; the menu's slot list follows each.
+bool save_window_state(int slot) {
+  const bool saved = save_state_slot(slot, game_window.frame_number, SDL_GetTicks());
+  refresh_menu_slots();
+  return saved;
+}
 
-bool load_window_state() {
-  if (!load_state_slot(slot_owner->image_path, game_window.frame_number, SDL_GetTicks())) return false;
+bool load_window_state(int slot) {
+  if (!load_state_slot(slot, game_window.frame_number, SDL_GetTicks())) return false;
   follow_loaded_state();
   return true;
+}
+
+void pick_window_slot(int slot) {
+  pick_state_slot(slot, game_window.frame_number, SDL_GetTicks());
+  refresh_menu_slots();
 }
 
 constexpr double kMenuRewindSeconds = 10.0;
@@ -259,7 +269,7 @@ bool rewind_from_menu() {
 
 bool write_input_from_menu() {
   char reason[kReasonSize];
-  const bool written = write_window_recording(slot_owner->image_path, "", reason);
+  const bool written = write_window_recording(window_run->image_path, "", reason);
   if (written)
     std::printf("[cyc ui] f=%ld input recording saved\n", long(game_window.frame_number));
   else
@@ -295,8 +305,10 @@ bool act_on_shortcuts(WindowLoop& loop, const bool down[kShortcutCount]) {
     apply_window_settings();
     save_settings();
   }
-  if (pressed(kShortcutSaveState) && !menu_is_open()) save_window_state();
-  if (pressed(kShortcutLoadState) && !menu_is_open()) load_window_state();
+  if (pressed(kShortcutSaveState) && !menu_is_open()) save_window_state(current_state_slot());
+  if (pressed(kShortcutLoadState) && !menu_is_open()) load_window_state(current_state_slot());
+  for (int s = kShortcutSlot1; s <= kShortcutSlot10; ++s)
+    if (pressed(Shortcut(s))) pick_window_slot(s - kShortcutSlot1 + 1);
   if (pressed(kShortcutScreenshot)) save_screenshot();
   if (pressed(kShortcutPause) && !menu_is_open()) set_paused_by_player(!game_window.paused_by_player);
   if (pressed(kShortcutFrameAdvance) && game_window.paused_by_player && !menu_is_open()) loop.advance_frame = true;
@@ -486,12 +498,13 @@ int run_window(const WindowOptions& options) {
     return kExitError;
   }
   loop.options = &options;
-  slot_owner = &options;
+  window_run = &options;
+  open_state_slots(options.image_path);
   create_runtime_menu(
       game_window.window, game_window.renderer,
       runtime_menu_layout({apply_window_settings, save_settings, [] { game_window.running = false; }, SDL_GetTicks,
-                           save_window_state, load_window_state, press_reset_button, zapper.port != 0, rewind_from_menu,
-                           write_input_from_menu, cart.is_disk != 0, pause_from_menu}));
+                           save_window_state, load_window_state, pick_window_slot, press_reset_button, zapper.port != 0,
+                           rewind_from_menu, write_input_from_menu, cart.is_disk != 0, pause_from_menu}));
   start_debug_server(options.tcp_port, {save_window_state, load_window_state, follow_loaded_state});
   open_controllers();
   start_window_rewind(options.run_ahead);

@@ -16,6 +16,7 @@
 #include "frontend/menu.h"
 #include "frontend/menu_items.h"
 #include "frontend/settings.h"
+#include "frontend/state_slot.h"
 #include "frontend/toast.h"
 #include "frontend/window_disk.h"
 #include "frontend/window_rewind.h"
@@ -29,6 +30,7 @@ namespace {
 struct FakeHost {
   u32 now_ms;
   int quits, saves, loads, resets, applied, written, rewinds, inputs, pauses;
+  int state_slot;  // of the last save or load
   bool state_result;
 };
 FakeHost fake;
@@ -38,8 +40,12 @@ MenuHost menu_host(bool zapper) {
           [] { return ++fake.written > 0; },
           [] { ++fake.quits; },
           [] { return fake.now_ms; },
-          [] { return ++fake.saves, fake.state_result; },
-          [] { return ++fake.loads, fake.state_result; },
+          [](int slot) { return fake.state_slot = slot, ++fake.saves, fake.state_result; },
+          [](int slot) { return fake.state_slot = slot, ++fake.loads, fake.state_result; },
+          [](int slot) {
+            pick_state_slot(slot, 0, fake.now_ms);
+            refresh_menu_slots();
+          },
           [] { ++fake.resets; },
           zapper,
           [] { return ++fake.rewinds, fake.state_result; },
@@ -53,6 +59,7 @@ class RuntimeMenu : public ::testing::Test {
   void SetUp() override {
     reset_settings();
     fake = {};
+    open_state_slots("runtime-menu-test.nes");
     set_menu_layout(runtime_menu_layout(menu_host(false)));
   }
   void TearDown() override { reset_settings(); }
@@ -220,7 +227,7 @@ TEST_F(RuntimeMenu, StateActionsResetAndNotices) {
   EXPECT_STREQ(menu_state().notice, "The state was not saved");
   go_to("System", "system.load_state");
   nav(kNavAccept);
-  EXPECT_STREQ(menu_state().notice, "No state to load for this game");
+  EXPECT_STREQ(menu_state().notice, "No state to load in this slot");
   EXPECT_TRUE(menu_is_open());
   fake.state_result = true;
   nav(kNavAccept);  // a successful load closes the menu
@@ -260,6 +267,31 @@ TEST_F(RuntimeMenu, StateActionsResetAndNotices) {
   EXPECT_STREQ(menu_state().notice, "State saved");
   menu_tick(0.2);
   EXPECT_STREQ(menu_state().notice, "");
+}
+
+// The slot row picks the slot that saving and loading use; the System tab shows the ten slots, the
+// current one marked.
+TEST_F(RuntimeMenu, TheSlotRowPicksTheSlotTheStateRowsUse) {
+  go_to("System", "system.state_slot");
+  EXPECT_EQ(menu_layout().tiles_tab, "System");
+  ASSERT_EQ(menu_layout().tiles.size(), size_t(kStateSlots));
+  EXPECT_TRUE(menu_layout().tiles[0].marked);
+  EXPECT_EQ(menu_layout().tiles[9].caption, "Slot 10\nempty");
+  const u32 tiles_before = menu_state().tiles_set;
+  nav(kNavLeft);  // 1 wraps to 10
+  EXPECT_EQ(current_state_slot(), 10);
+  nav(kNavRight, 3);
+  EXPECT_EQ(current_state_slot(), 3);
+  EXPECT_STREQ(menu_state().notice, "Slot 3 picked");
+  EXPECT_GT(menu_state().tiles_set, tiles_before);
+  EXPECT_TRUE(menu_layout().tiles[2].marked);
+  EXPECT_FALSE(menu_layout().tiles[0].marked);
+  for (const char* row : {"system.save_state", "system.load_state"}) {
+    fake.state_slot = 0;
+    go_to("System", row);
+    nav(kNavAccept);
+    EXPECT_EQ(fake.state_slot, 3) << row;
+  }
 }
 
 TEST(BindingLabel, KeysControllersAndNothing) {

@@ -187,10 +187,10 @@ class DemoWindow(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.window.kill()
-        slot = os.path.join(os.path.dirname(ARGS.binary), "saves",
-                            os.path.splitext(os.path.basename(cls.image))[0] + ".cycstate")
-        if os.path.exists(slot):
-            os.remove(slot)
+        game = os.path.join(os.path.dirname(ARGS.binary), "saves", os.path.splitext(os.path.basename(cls.image))[0])
+        for slot_file in [game + ".cycstate", game + ".cycslot"]:
+            if os.path.exists(slot_file):
+                os.remove(slot_file)
         shutil.rmtree(cls.workdir, ignore_errors=True)
 
     def path(self, name):

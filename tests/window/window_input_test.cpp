@@ -350,15 +350,19 @@ TEST_F(ShortcutRun, SaveAndLoadStateReturnToTheSavedFrame) {
     if (frame_number == 20 && frame_order.size() < 25) press(SDL_SCANCODE_F9, 2);  // once
   };
   ASSERT_EQ(run(limited(25)), 0) << out;
-  EXPECT_NE(out.find("[cyc state] f=4 STATE NOT LOADED: "), std::string::npos) << out;
-  EXPECT_NE(out.find("[cyc state] f=11 STATE SAVED\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("[cyc state] f=21 STATE LOADED\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[cyc state] f=4 STATE NOT LOADED: Slot 1 is empty\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[cyc state] f=11 STATE SAVED: Slot 1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("[cyc state] f=21 STATE LOADED: Slot 1\n"), std::string::npos) << out;
   const auto loaded = std::find(frame_order.begin(), frame_order.end(), 20);
   ASSERT_NE(loaded, frame_order.end());
   EXPECT_EQ(*(loaded + 1), 11);  // the loaded state continues at the frame it was saved at
   EXPECT_EQ(frame_order.back(), 24);
   EXPECT_TRUE(std::filesystem::exists(slot));
   std::filesystem::remove(slot);
+  std::string record;
+  ASSERT_TRUE(default_save_path(port_reader_image(), "cycslot", record));
+  EXPECT_TRUE(std::filesystem::exists(record));
+  std::filesystem::remove(record);
 }
 
 // The --window-input script replaces what the bindings give, as --input does in a headless run.

@@ -73,8 +73,10 @@ void draw_rows(const MenuState& state, float footer_height) {
   const std::vector<int> rows = menu_tab_rows(state.tab);
   const MenuItem* selected_item = nullptr;
   const float help_lines = 3.0f;
+  // However small the window, a few rows stay in view (the rest scroll); the footer may then be cut.
+  const float least_rows = 3.0f * ImGui::GetTextLineHeightWithSpacing();
   const float rows_height = ImGui::GetContentRegionAvail().y - footer_height - help_lines * ImGui::GetTextLineHeight();
-  ImGui::BeginChild("##rows", ImVec2(0, rows_height > 0 ? rows_height : 0));
+  ImGui::BeginChild("##rows", ImVec2(0, std::max(rows_height, least_rows)));
   for (size_t r = 0; r < rows.size(); ++r) {
     const MenuItem& item = layout.items[size_t(rows[r])];
     const bool selected = int(r) == state.row;
@@ -138,13 +140,30 @@ void draw_tile(const MenuTile& tile, SDL_Texture* texture, float width) {
 }
 
 // Five to a line, as wide as the menu lets them be up to a little over their own size.
+float tile_width(const std::vector<MenuTile>& tiles) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float room = (ImGui::GetContentRegionAvail().x - spacing * (kTilesPerLine - 1)) / kTilesPerLine;
+  return std::clamp(room, 1.0f, float(tiles[0].width) * kLargestTileScale);
+}
+
+// What the tiles take below the rows: their pictures and their longest caption, line by line.
+float tiles_height(const std::vector<MenuTile>& tiles) {
+  if (tiles.empty()) return 0.0f;
+  size_t caption_lines = 1;
+  for (const MenuTile& tile : tiles)
+    caption_lines = std::max(caption_lines, size_t(std::count(tile.caption.begin(), tile.caption.end(), '\n')) + 1);
+  const size_t lines = (tiles.size() + kTilesPerLine - 1) / kTilesPerLine;
+  const float picture = tile_width(tiles) * float(tiles[0].height) / float(std::max(tiles[0].width, 1));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  return float(lines) * (picture + float(caption_lines) * ImGui::GetTextLineHeightWithSpacing() + style.ItemSpacing.y) +
+         style.ItemSpacing.y;
+}
+
 void draw_tiles() {
   const std::vector<MenuTile>& tiles = menu_layout().tiles;
   if (tiles.empty()) return;
   take_tile_pictures();
-  const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float room = (ImGui::GetContentRegionAvail().x - spacing * (kTilesPerLine - 1)) / kTilesPerLine;
-  const float width = std::clamp(room, 1.0f, float(tiles[0].width) * kLargestTileScale);
+  const float width = tile_width(tiles);
   ImGui::Separator();
   for (size_t t = 0; t < tiles.size(); ++t) {
     if (t % kTilesPerLine != 0) ImGui::SameLine();
@@ -170,12 +189,15 @@ void draw_menu_window(int width, int height) {
                                                                          : "Settings");
     ImGui::Separator();
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float footer_height = 3.0f * ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y;
+    const bool tiles_shown =
+        state.on_page && state.tab < int(tabs.size()) && tabs[size_t(state.tab)] == layout.tiles_tab;
+    const float footer_height = 3.0f * ImGui::GetFrameHeightWithSpacing() + style.ItemSpacing.y +
+                                (tiles_shown ? tiles_height(layout.tiles) : 0.0f);
     if (state.on_page)
       draw_rows(state, footer_height);
     else
       draw_tab_list(state);
-    if (state.on_page && state.tab < int(tabs.size()) && tabs[size_t(state.tab)] == layout.tiles_tab) draw_tiles();
+    if (tiles_shown) draw_tiles();
     ImGui::Separator();
     ImGui::Text("%s  Select    %s  Back    D-pad / Arrows  Navigate", layout.select_hint.c_str(),
                 layout.back_hint.c_str());

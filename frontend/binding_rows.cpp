@@ -8,7 +8,6 @@ namespace tw {
 namespace {
 
 constexpr int kCaptureAxisLimit = 16383;
-constexpr i32 kFirstAxisCode = 100;
 
 bool is_shortcut(const BindingRow& row) { return row.player == kShortcutRow; }
 
@@ -95,12 +94,12 @@ bool captured_input_from_event(const SDL_Event& event, CapturedInput& input) {
     return true;
   }
   if (event.type == SDL_CONTROLLERBUTTONDOWN && event.cbutton.button < kControllerButtons) {
-    input = {true, i32(event.cbutton.button) + 1};
+    input = {true, button_code(event.cbutton.button)};
     return true;
   }
   if (event.type == SDL_CONTROLLERAXISMOTION && event.caxis.axis < kControllerAxes &&
       std::abs(int(event.caxis.value)) > kCaptureAxisLimit) {
-    input = {true, kFirstAxisCode + 2 * i32(event.caxis.axis) + (event.caxis.value > 0 ? 1 : 0)};
+    input = {true, axis_code(event.caxis.axis, event.caxis.value > 0)};
     return true;
   }
   return false;

@@ -11,7 +11,6 @@ namespace tw {
 
 namespace {
 
-constexpr i32 kFirstAxisCode = 100;
 constexpr i32 kLastAxisCode = 899;
 constexpr i32 kChordBase = 1000;
 
@@ -34,11 +33,6 @@ constexpr KeyAlias kKeyAliases[] = {
     {"enter", SDL_SCANCODE_RETURN},  {"esc", SDL_SCANCODE_ESCAPE},  {"lshift", SDL_SCANCODE_LSHIFT},
     {"rshift", SDL_SCANCODE_RSHIFT}, {"lctrl", SDL_SCANCODE_LCTRL}, {"rctrl", SDL_SCANCODE_RCTRL},
 };
-
-constexpr i32 button_code(SDL_GameControllerButton button) { return i32(button) + 1; }
-constexpr i32 axis_code(SDL_GameControllerAxis axis, bool positive) {
-  return kFirstAxisCode + 2 * i32(axis) + (positive ? 1 : 0);
-}
 
 const char* skip_blanks(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;

@@ -19,6 +19,11 @@ constexpr int kKeyCodes = 512;          // SDL scancodes
 constexpr int kControllerButtons = 21;  // SDL controller buttons 0..20
 constexpr int kControllerAxes = 6;      // SDL controller axes 0..5
 constexpr size_t kDeviceSize = 40;      // a controller GUID string and its terminator
+constexpr i32 kFirstAxisCode = 100;
+
+// The controller codes of one SDL controller button and of one direction of an SDL controller axis.
+constexpr i32 button_code(int button) { return button + 1; }
+constexpr i32 axis_code(int axis, bool positive) { return kFirstAxisCode + 2 * axis + (positive ? 1 : 0); }
 
 enum InputSource : int { kSourceNone = 0, kSourceKeyboard = 1, kSourceController = 2 };
 

@@ -12,35 +12,20 @@ import sys
 import tempfile
 import unittest
 
-from tcp_debug_server_test import Client, free_port
+import tcp_debug_server_test as server_test
 
 ARGS = None
-TIMEOUT = 10.0
 SLOTS = (2, 5, 10)
 EMPTY_SLOT = 3
 HASHED_FRAMES = 10
 
 
-class Window:
+class Window(server_test.WindowRun):
     """The program in a window with the debug server on a free port."""
 
     def __init__(self, image, workdir):
-        port = free_port()
-        command = [ARGS.binary, image, "--tcp", str(port), "--config", os.path.join(workdir, "config.ini")]
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                        cwd=workdir)
-        self.c = Client(port)
-
-    def quit(self):
-        self.c.ok("quit")
-        self.c.close()
-        out, err = self.process.communicate(timeout=TIMEOUT)
-        return self.process.returncode, out, err
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.communicate()
+        super().__init__(image, workdir)
+        self.c = self.client
 
     def toast(self):
         return self.c.ok("state")["toast"]
@@ -115,7 +100,7 @@ class StateSlots(unittest.TestCase):
                               ({"slot": 2, "path": "x.cycstate"}, "save_state: path or slot, not both")]:
                 reply = c.ask("save_state", **args)
                 self.assertEqual((reply["ok"], reply["err"]), (False, err), args)
-            code, out, err = window.quit()
+            code, out, err = window.finish()
         finally:
             window.kill()
         self.assertEqual(code, 0, err)
@@ -149,7 +134,7 @@ class StateSlots(unittest.TestCase):
             window.wait_for_toast("SLOT 3", "Empty")
             c.ok("key", name="F9", frames=2)
             window.wait_for_toast("STATE NOT LOADED", "Slot 3 is empty")
-            code, out, err = window.quit()
+            code, out, err = window.finish()
         finally:
             window.kill()
         self.assertEqual(code, 0, err)
@@ -161,4 +146,5 @@ if __name__ == "__main__":
     parser.add_argument("--binary", required=True)
     parser.add_argument("--roms", required=True)
     ARGS, rest = parser.parse_known_args()
+    server_test.ARGS = ARGS
     unittest.main(argv=[sys.argv[0], "-v"] + rest)

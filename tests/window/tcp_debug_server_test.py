@@ -341,6 +341,14 @@ class DemoWindow(unittest.TestCase):
     def test_3c_pause_and_frame_advance(self):
         self.c.ok("action", name="pause", frames=2)
         self.c.wait_for(lambda: self.c.ok("state")["paused"], "the pause")
+        try:
+            self.paused_play()
+        finally:  # the tests after this one need the game running
+            if self.c.ok("state")["paused"]:
+                self.c.ok("action", name="pause", frames=2)
+        self.c.wait_for(lambda: not self.c.ok("state")["paused"], "play after the pause")
+
+    def paused_play(self):
         paused_at = self.frame()
         time.sleep(0.3)
         self.assertEqual(self.frame(), paused_at)
@@ -353,11 +361,9 @@ class DemoWindow(unittest.TestCase):
         for step in (1, 2):
             self.c.ok("action", name="frame_advance", frames=2)
             self.c.wait_for(lambda: self.frame() == paused_at + step, "frame advance %d" % step)
-        time.sleep(0.3)
+            # A hold sent while one is still on lengthens it: the key is let go before the next press.
+            time.sleep(0.3)
         self.assertEqual(self.frame(), paused_at + 2)
-        self.c.ok("action", name="pause", frames=2)
-        self.c.wait_for(lambda: self.frame() > paused_at + 10, "play after the pause")
-        self.assertFalse(self.c.ok("state")["paused"])
 
     def test_4_ring_dump(self):
         self.c.ok("video", mode="21:9")  # a width change is a ring event

@@ -23,7 +23,10 @@ namespace {
 
 // Counts in RAM $10 forever.
 const std::vector<u8> kCounter = {0xE6, 0x10, 0x4C, 0x00, 0xC0};
-const std::string kGame = "slot-test-game.nes";
+// A game of its own for each test, so that tests run side by side never share a slot file.
+std::string game() {
+  return std::string("slot-test-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nes";
+}
 
 class StateSlots : public ::testing::Test {
  protected:
@@ -34,7 +37,7 @@ class StateSlots : public ::testing::Test {
     power_on(0);
     prepare_frames();
     run_frame();
-    open_state_slots(kGame);
+    open_state_slots(game());
     remove_slot_files();
     clear_toast();
   }
@@ -53,20 +56,20 @@ class StateSlots : public ::testing::Test {
 
 TEST_F(StateSlots, SlotOneKeepsTheSingleSlotNameAndTheOthersAreNumbered) {
   std::string folder_path;
-  ASSERT_TRUE(default_save_path(kGame, "x", folder_path));
+  ASSERT_TRUE(default_save_path(game(), "x", folder_path));
   const std::string folder = std::filesystem::path(folder_path).parent_path().string() + "/";
   struct Case {
     int slot;
     const char* state;
     const char* record;
   };
-  for (const Case& c : {Case{1, "slot-test-game.cycstate", "slot-test-game.cycslot"},
-                        Case{2, "slot-test-game.2.cycstate", "slot-test-game.2.cycslot"},
-                        Case{10, "slot-test-game.10.cycstate", "slot-test-game.10.cycslot"}}) {
+  const std::string stem = folder + "slot-test-SlotOneKeepsTheSingleSlotNameAndTheOthersAreNumbered";
+  for (const Case& c : {Case{1, ".cycstate", ".cycslot"}, Case{2, ".2.cycstate", ".2.cycslot"},
+                        Case{10, ".10.cycstate", ".10.cycslot"}}) {
     std::string state, record;
     ASSERT_TRUE(slot_paths(c.slot, state, record)) << c.slot;
-    EXPECT_EQ(state, folder + c.state);
-    EXPECT_EQ(record, folder + c.record);
+    EXPECT_EQ(state, stem + c.state);
+    EXPECT_EQ(record, stem + c.record);
   }
   std::string state, record;
   EXPECT_FALSE(slot_paths(0, state, record));
@@ -75,7 +78,7 @@ TEST_F(StateSlots, SlotOneKeepsTheSingleSlotNameAndTheOthersAreNumbered) {
 
 TEST_F(StateSlots, AStateFromBeforeSlotsLoadsAsSlotOne) {
   std::string old_file;
-  ASSERT_TRUE(default_save_path(kGame, "cycstate", old_file));
+  ASSERT_TRUE(default_save_path(game(), "cycstate", old_file));
   char error[160] = "";
   ASSERT_TRUE(save_state_file(old_file.c_str(), error)) << error;
   const u8 counted = hw.ram[0x10];
@@ -151,7 +154,7 @@ TEST_F(StateSlots, PickingMakesTheSlotCurrentAndTellsWhatItHolds) {
     EXPECT_STREQ(toast().title, c.title) << c.slot;
     EXPECT_EQ(std::string(toast().body).rfind(c.body_start, 0), 0u) << toast().body;
   }
-  open_state_slots(kGame);
+  open_state_slots(game());
   EXPECT_EQ(current_state_slot(), 1);
 }
 

@@ -63,6 +63,10 @@ struct PpuFetchMap {
   u16 nametable_page[4];
 };
 bool plain_ppu_fetch_map(PpuFetchMap& map);
+// The same windows and pages as they stand, read without clocking the board, also on boards that
+// watch the fetches (their counters and latches are left alone); false when the board answers
+// pattern or nametable reads itself, so that the windows do not tell what a fetch would read.
+bool peek_ppu_fetch_map(PpuFetchMap& map);
 
 // --- PPU side ---------------------------------------------------------------------------------
 

@@ -1,0 +1,205 @@
+#include "present/wide_compose.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "base/console.h"
+#include "cart/cartridge.h"
+#include "ppu/colour_table.h"
+#include "ppu/line_sources.h"
+#include "ppu/ppu_output.h"
+#include "ppu/ppu_state.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kHeight = int(kFrameHeight);
+constexpr u32 kBar = 0xFF000000u;
+// Of the 512 pixels of a nametable pair the console shows 256; the other 256 are split between the
+// two sides, past which the nametables would show the console's own pixels again.
+constexpr int kPairReach = 128;
+constexpr int kPairWidth = 512;
+// A column the game wrote in this frame or the one before is still being rewritten.
+constexpr u64 kRewriteFrames = 2;
+// More columns than this written in one frame is a whole screen loaded, not a scroll's seam.
+constexpr int kSeamColumnsMax = 4;
+
+// Where a line's pixels come from in the nametable pair it was drawn from.
+struct LineScroll {
+  bool drawn;  // background on, banks known, no mid-line scroll change, a real tile row
+  int x;       // pair x of the console's pixel 0
+  int origin_y;
+  u8 coarse_y, fine_y, pair_row, bg_table, emphasis, greyscale;
+};
+
+struct ScrollKey {
+  int x, origin_y;
+  bool operator==(const ScrollKey&) const = default;
+};
+
+struct ComposeState {
+  u64 frame = 0;
+  // Frame of the last write of two or more tiles of a column, per nametable RAM page; 0 never.
+  u64 column_written[4][32] = {};
+  ScrollKey previous_keys[kFrameHeight] = {};
+  ScrollKey keys[kFrameHeight] = {};
+};
+ComposeState state;
+
+LineScroll line_scroll(int y) {
+  const u8* record = line_log[y];
+  const u16 v = u16(record[0] | record[1] << 8);
+  LineScroll line{};
+  const int coarse_x = (v & 31) | ((v >> 10) & 1) << 5;
+  // v is two tiles ahead at the line's first dot: they were fetched at the end of the line before.
+  line.x = (coarse_x * 8 + record[2] - 16) & (kPairWidth - 1);
+  line.coarse_y = u8((v >> 5) & 31);
+  line.fine_y = u8(v >> 12 & 7);
+  line.pair_row = u8(v >> 11 & 1);
+  line.origin_y = line.pair_row * 240 + line.coarse_y * 8 + line.fine_y - y;
+  line.bg_table = record[3] >> 4 & 1;
+  line.greyscale = record[4] & 1;
+  line.emphasis = u8(record[4] >> 5);
+  const bool background_on = record[4] & 8;
+  line.drawn = background_on && line.coarse_y < 30 && line_sources[y].map_known && !line_sources[y].disturbed;
+  return line;
+}
+
+// The scroll most drawn lines share: the playfield's.
+ScrollKey playfield_key() {
+  ScrollKey best{};
+  int best_count = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    if (y > 0 && state.keys[y] == state.keys[y - 1]) continue;
+    int count = 0;
+    for (int other = 0; other < kHeight; ++other) count += state.keys[other] == state.keys[y];
+    if (count > best_count) best = state.keys[y], best_count = count;
+  }
+  return best;
+}
+
+struct LineView {
+  const LineScroll& scroll;
+  const LineSource& source;
+};
+
+u32 nametable_page(const LineView& line, int pair_column) {
+  return line.source.nametable_page[line.scroll.pair_row * 2 + (pair_column >> 5)];
+}
+
+// Every window still inside the CHR memory: the cartridge may have changed since the line was drawn.
+bool windows_in_chr(const LineSource& source) {
+  for (const u32 offset : source.pattern_offset)
+    if (size_t(offset) + 0x400 > cart.chr.size()) return false;
+  return true;
+}
+
+// The nametables repeat the console's own pixels when both halves of the row are one page.
+bool pair_is_wide(const LineView& line) { return nametable_page(line, 0) != nametable_page(line, 32); }
+
+bool column_rewritten(const LineView& line, int pair_column) {
+  const u64 written = state.column_written[nametable_page(line, pair_column) >> 10][pair_column & 31];
+  return written && state.frame - written < kRewriteFrames;
+}
+
+// The column written last: past it the nametables hold the other side's world.
+int seam_column(const LineView& line) {
+  int seam = -1;
+  u64 newest = 0;
+  for (int column = 0; column < 64; ++column) {
+    const u64 written = state.column_written[nametable_page(line, column) >> 10][column & 31];
+    if (written > newest) newest = written, seam = column;
+  }
+  return seam;
+}
+
+u32 background_colour(const LineView& line, int pair_x) {
+  const LineScroll& s = line.scroll;
+  const int column = pair_x >> 3;
+  const u32 page = nametable_page(line, column);
+  const int tile_column = column & 31;
+  const u8 tile = nametable_ram[page | u32(s.coarse_y) * 32 | u32(tile_column)];
+  const u8 attribute = nametable_ram[page | 0x3C0u | u32(s.coarse_y >> 2) * 8 | u32(tile_column >> 2)];
+  const u8 palette = u8(attribute >> ((s.coarse_y & 2) * 2 + (tile_column & 2)) & 3);
+  const u32 address = u32(s.bg_table) * 0x1000 + u32(tile) * 16 + s.fine_y;
+  const u8* window = cart.chr.data() + line.source.pattern_offset[address >> 10];
+  const int bit = 7 - (pair_x & 7);
+  const u8 pixel = u8((window[address & 0x3FF] >> bit & 1) | (window[(address + 8) & 0x3FF] >> bit & 1) << 1);
+  u8 value = palette_ram[pixel ? palette * 4 + pixel : 0] & 0x3F;
+  if (s.greyscale) value &= 0x30;
+  const u8 emphasis = region.region == kPal ? kPalEmphasis[s.emphasis & 7] : s.emphasis;
+  return colour_of(u16(emphasis << 6 | value));
+}
+
+// One side, from the console picture outward: `step` is +1 to the right, -1 to the left.
+void compose_side(const LineView& line, u32* row, int first_x, int step, int reach) {
+  const int seam = seam_column(line);
+  const int start = step > 0 ? line.scroll.x + 256 : line.scroll.x - 1;
+  for (int d = 0; d < reach && d < kPairReach; ++d) {
+    const int pair_x = (start + step * d) & (kPairWidth - 1);
+    const int column = pair_x >> 3;
+    if (column == seam || column_rewritten(line, column)) return;
+    row[first_x + step * d] = background_colour(line, pair_x);
+  }
+}
+
+void fill_bars(u32* row, int width, int x0) {
+  for (int x = 0; x < x0; ++x) row[x] = row[width - 1 - x] = kBar;
+}
+
+void note_line_keys() {
+  std::copy(std::begin(state.keys), std::end(state.keys), std::begin(state.previous_keys));
+  for (int y = 0; y < kHeight; ++y) {
+    const LineScroll line = line_scroll(y);
+    state.keys[y] = line.drawn ? ScrollKey{line.x, line.origin_y} : ScrollKey{-1, 0};
+  }
+}
+
+void note_rewritten_columns() {
+  const WrittenTiles written = take_written_tiles();
+  int columns = 0;
+  bool rewritten[4][32] = {};
+  for (int page = 0; page < 4; ++page) {
+    for (int column = 0; column < 32; ++column) {
+      int tiles = 0;
+      for (int row = 0; row < 30; ++row) tiles += written.rows[page][row] >> column & 1;
+      if (tiles < 2) continue;
+      rewritten[page][column] = true;
+      ++columns;
+    }
+  }
+  if (columns > kSeamColumnsMax) {
+    for (auto& page : state.column_written)
+      for (u64& frame : page) frame = 0;
+    return;
+  }
+  for (int page = 0; page < 4; ++page)
+    for (int column = 0; column < 32; ++column)
+      if (rewritten[page][column]) state.column_written[page][column] = state.frame;
+}
+
+}  // namespace
+
+void observe_composed_frame() {
+  ++state.frame;
+  note_line_keys();
+  note_rewritten_columns();
+}
+
+void compose_sides(u32* picture, int width, int x0) {
+  const ScrollKey playfield = playfield_key();
+  for (int y = 0; y < kHeight; ++y) {
+    u32* row = picture + y * width;
+    fill_bars(row, width, x0);
+    const LineScroll scroll = line_scroll(y);
+    const LineView line{scroll, line_sources[y]};
+    if (!line.scroll.drawn || !pair_is_wide(line) || !windows_in_chr(line.source)) continue;
+    // A band that keeps its own scroll while the playfield's differs is a status bar.
+    if (!(state.keys[y] == playfield) && state.keys[y] == state.previous_keys[y]) continue;
+    compose_side(line, row, x0 + 256, 1, x0);
+    compose_side(line, row, x0 - 1, -1, x0);
+  }
+}
+
+}  // namespace tw

@@ -46,11 +46,8 @@ void note_register_write(u16 address) {
     case 6:
       if (drawing_line()) line_sources[ppu.scanline].disturbed = 1;
       break;
-    case 7:
-      note_nametable_write(ppu.v & 0x3FFF);
-      break;
-    default:
-      break;
+    case 7: note_nametable_write(ppu.v & 0x3FFF); break;
+    default: break;
   }
 }
 

@@ -9,10 +9,16 @@
 #include "ppu/line_sources.h"
 #include "ppu/ppu_output.h"
 #include "ppu/ppu_state.h"
+#include "present/world_memory.h"
 
 namespace tw {
 
 namespace {
+
+struct ScrollKey {
+  int x, origin_y;
+  bool operator==(const ScrollKey&) const = default;
+};
 
 constexpr int kHeight = int(kFrameHeight);
 constexpr u32 kBar = 0xFF000000u;
@@ -24,6 +30,7 @@ constexpr int kPairWidth = 512;
 constexpr u64 kRewriteFrames = 2;
 // More columns than this written in one frame is a whole screen loaded, not a scroll's seam.
 constexpr int kSeamColumnsMax = 4;
+constexpr ScrollKey kNoScroll{-1, 0};
 
 // Where a line's pixels come from in the nametable pair it was drawn from.
 struct LineScroll {
@@ -33,19 +40,24 @@ struct LineScroll {
   u8 coarse_y, fine_y, pair_row, bg_table, emphasis, greyscale;
 };
 
-struct ScrollKey {
-  int x, origin_y;
-  bool operator==(const ScrollKey&) const = default;
-};
-
 struct ComposeState {
   u64 frame = 0;
   // Frame of the last write of two or more tiles of a column, per nametable RAM page; 0 never.
   u64 column_written[4][32] = {};
   ScrollKey previous_keys[kFrameHeight] = {};
   ScrollKey keys[kFrameHeight] = {};
+  ScrollKey playfield = kNoScroll;
+  // World x of the playfield's console pixel 0: its scroll with every wrap of the pair counted.
+  i64 world_x = 0;
 };
 ComposeState state;
+
+// Every window still inside the CHR memory: the cartridge may have changed since the line was drawn.
+bool windows_in_chr(const LineSource& source) {
+  for (const u32 offset : source.pattern_offset)
+    if (size_t(offset) + 0x400 > cart.chr.size()) return false;
+  return true;
+}
 
 LineScroll line_scroll(int y) {
   const u8* record = line_log[y];
@@ -62,16 +74,17 @@ LineScroll line_scroll(int y) {
   line.greyscale = record[4] & 1;
   line.emphasis = u8(record[4] >> 5);
   const bool background_on = record[4] & 8;
-  line.drawn = background_on && line.coarse_y < 30 && line_sources[y].map_known && !line_sources[y].disturbed;
+  line.drawn = background_on && line.coarse_y < 30 && line_sources[y].map_known && !line_sources[y].disturbed &&
+               windows_in_chr(line_sources[y]);
   return line;
 }
 
 // The scroll most drawn lines share: the playfield's.
 ScrollKey playfield_key() {
-  ScrollKey best{};
+  ScrollKey best = kNoScroll;
   int best_count = 0;
   for (int y = 0; y < kHeight; ++y) {
-    if (y > 0 && state.keys[y] == state.keys[y - 1]) continue;
+    if (state.keys[y] == kNoScroll || (y > 0 && state.keys[y] == state.keys[y - 1])) continue;
     int count = 0;
     for (int other = 0; other < kHeight; ++other) count += state.keys[other] == state.keys[y];
     if (count > best_count) best = state.keys[y], best_count = count;
@@ -86,13 +99,6 @@ struct LineView {
 
 u32 nametable_page(const LineView& line, int pair_column) {
   return line.source.nametable_page[line.scroll.pair_row * 2 + (pair_column >> 5)];
-}
-
-// Every window still inside the CHR memory: the cartridge may have changed since the line was drawn.
-bool windows_in_chr(const LineSource& source) {
-  for (const u32 offset : source.pattern_offset)
-    if (size_t(offset) + 0x400 > cart.chr.size()) return false;
-  return true;
 }
 
 // The nametables repeat the console's own pixels when both halves of the row are one page.
@@ -114,33 +120,57 @@ int seam_column(const LineView& line) {
   return seam;
 }
 
-u32 background_colour(const LineView& line, int pair_x) {
+// The line's eight pixels of a nametable column, through the line's windows and the frame's palette.
+void tile_colours(const LineView& line, int pair_column, u32* colours) {
   const LineScroll& s = line.scroll;
-  const int column = pair_x >> 3;
-  const u32 page = nametable_page(line, column);
-  const int tile_column = column & 31;
+  const u32 page = nametable_page(line, pair_column);
+  const int tile_column = pair_column & 31;
   const u8 tile = nametable_ram[page | u32(s.coarse_y) * 32 | u32(tile_column)];
   const u8 attribute = nametable_ram[page | 0x3C0u | u32(s.coarse_y >> 2) * 8 | u32(tile_column >> 2)];
   const u8 palette = u8(attribute >> ((s.coarse_y & 2) * 2 + (tile_column & 2)) & 3);
   const u32 address = u32(s.bg_table) * 0x1000 + u32(tile) * 16 + s.fine_y;
   const u8* window = cart.chr.data() + line.source.pattern_offset[address >> 10];
-  const int bit = 7 - (pair_x & 7);
-  const u8 pixel = u8((window[address & 0x3FF] >> bit & 1) | (window[(address + 8) & 0x3FF] >> bit & 1) << 1);
-  u8 value = palette_ram[pixel ? palette * 4 + pixel : 0] & 0x3F;
-  if (s.greyscale) value &= 0x30;
+  const u8 low = window[address & 0x3FF];
+  const u8 high = window[(address + 8) & 0x3FF];
   const u8 emphasis = region.region == kPal ? kPalEmphasis[s.emphasis & 7] : s.emphasis;
-  return colour_of(u16(emphasis << 6 | value));
+  for (int i = 0; i < 8; ++i) {
+    const int bit = 7 - i;
+    const u8 pixel = u8((low >> bit & 1) | (high >> bit & 1) << 1);
+    u8 value = palette_ram[pixel ? palette * 4 + pixel : 0] & 0x3F;
+    if (s.greyscale) value &= 0x30;
+    colours[i] = colour_of(u16(emphasis << 6 | value));
+  }
 }
 
-// One side, from the console picture outward: `step` is +1 to the right, -1 to the left.
-void compose_side(const LineView& line, u32* row, int first_x, int step, int reach) {
+// One side of a line, from the console picture outward (`step` +1 to the right, -1 to the left): the
+// nametables up to the seam or the rewritten column, then the remembered world, else the bar.
+struct SidePlan {
+  int first_x;  // picture x next to the console picture
+  int step;
+  int reach;        // pixels of the side
+  int pair_reach;   // of which the nametables may give
+  bool remembered;  // the line follows the playfield, whose world is remembered
+  int origin_y;
+};
+
+void compose_side(const LineView& line, const SidePlan& side, u32* row, int y) {
   const int seam = seam_column(line);
-  const int start = step > 0 ? line.scroll.x + 256 : line.scroll.x - 1;
-  for (int d = 0; d < reach && d < kPairReach; ++d) {
-    const int pair_x = (start + step * d) & (kPairWidth - 1);
+  const int start = side.step > 0 ? line.scroll.x + 256 : line.scroll.x - 1;
+  const i64 world_start = side.step > 0 ? state.world_x + 256 : state.world_x - 1;
+  bool from_pair = true;
+  int decoded = -1;
+  u32 tile[8];
+  for (int d = 0; d < side.reach; ++d) {
+    u32& pixel = row[side.first_x + side.step * d];
+    const int pair_x = (start + side.step * d) & (kPairWidth - 1);
     const int column = pair_x >> 3;
-    if (column == seam || column_rewritten(line, column)) return;
-    row[first_x + step * d] = background_colour(line, pair_x);
+    from_pair = from_pair && d < side.pair_reach && column != seam && !column_rewritten(line, column);
+    if (from_pair) {
+      if (column != decoded) tile_colours(line, column, tile), decoded = column;
+      pixel = tile[pair_x & 7];
+    } else if (side.remembered) {
+      recall_world(y, world_start + side.step * d, side.origin_y, state.frame, pixel);
+    }
   }
 }
 
@@ -152,11 +182,12 @@ void note_line_keys() {
   std::copy(std::begin(state.keys), std::end(state.keys), std::begin(state.previous_keys));
   for (int y = 0; y < kHeight; ++y) {
     const LineScroll line = line_scroll(y);
-    state.keys[y] = line.drawn ? ScrollKey{line.x, line.origin_y} : ScrollKey{-1, 0};
+    state.keys[y] = line.drawn ? ScrollKey{line.x, line.origin_y} : kNoScroll;
   }
 }
 
-void note_rewritten_columns() {
+// True when the frame loaded a whole screen rather than a seam.
+bool note_rewritten_columns() {
   const WrittenTiles written = take_written_tiles();
   int columns = 0;
   bool rewritten[4][32] = {};
@@ -172,11 +203,53 @@ void note_rewritten_columns() {
   if (columns > kSeamColumnsMax) {
     for (auto& page : state.column_written)
       for (u64& frame : page) frame = 0;
-    return;
+    return true;
   }
   for (int page = 0; page < 4; ++page)
     for (int column = 0; column < 32; ++column)
       if (rewritten[page][column]) state.column_written[page][column] = state.frame;
+  return false;
+}
+
+// The pair wraps every 512 pixels; a frame's scroll moves less than half of that.
+void follow_playfield() {
+  const ScrollKey key = playfield_key();
+  if (key == kNoScroll) return;
+  if (state.playfield == kNoScroll)
+    state.world_x = key.x;
+  else
+    state.world_x += ((key.x - state.playfield.x + kPairWidth / 2) & (kPairWidth - 1)) - kPairWidth / 2;
+  state.playfield = key;
+}
+
+// The whole tiles of the playfield's lines inside the console picture, with their world position.
+void remember_playfield() {
+  for (int y = 0; y < kHeight; ++y) {
+    if (state.playfield == kNoScroll || !(state.keys[y] == state.playfield)) continue;
+    const LineScroll scroll = line_scroll(y);
+    const LineView line{scroll, line_sources[y]};
+    const int skipped = (8 - (scroll.x & 7)) & 7;
+    for (int x = skipped; x + 8 <= 256; x += 8) {
+      const int column = ((scroll.x + x) & (kPairWidth - 1)) >> 3;
+      if (column_rewritten(line, column)) continue;
+      u32 tile[8];
+      tile_colours(line, column, tile);
+      remember_world(y, state.world_x + x, scroll.origin_y, tile, 8, state.frame);
+    }
+  }
+}
+
+// A band that keeps its own scroll while the playfield's differs is a status bar.
+bool is_status_band(int y) { return !(state.keys[y] == state.playfield) && state.keys[y] == state.previous_keys[y]; }
+
+void compose_line(u32* row, int x0, int y) {
+  const LineScroll scroll = line_scroll(y);
+  if (!scroll.drawn || is_status_band(y)) return;
+  const LineView line{scroll, line_sources[y]};
+  const int pair_reach = pair_is_wide(line) ? kPairReach : 0;
+  const bool remembered = state.keys[y] == state.playfield;
+  compose_side(line, {x0 + 256, 1, x0, pair_reach, remembered, scroll.origin_y}, row, y);
+  compose_side(line, {x0 - 1, -1, x0, pair_reach, remembered, scroll.origin_y}, row, y);
 }
 
 }  // namespace
@@ -184,21 +257,19 @@ void note_rewritten_columns() {
 void observe_composed_frame() {
   ++state.frame;
   note_line_keys();
-  note_rewritten_columns();
+  if (note_rewritten_columns()) {
+    forget_world();
+    state.playfield = kNoScroll;
+  }
+  follow_playfield();
+  remember_playfield();
 }
 
 void compose_sides(u32* picture, int width, int x0) {
-  const ScrollKey playfield = playfield_key();
   for (int y = 0; y < kHeight; ++y) {
     u32* row = picture + y * width;
     fill_bars(row, width, x0);
-    const LineScroll scroll = line_scroll(y);
-    const LineView line{scroll, line_sources[y]};
-    if (!line.scroll.drawn || !pair_is_wide(line) || !windows_in_chr(line.source)) continue;
-    // A band that keeps its own scroll while the playfield's differs is a status bar.
-    if (!(state.keys[y] == playfield) && state.keys[y] == state.previous_keys[y]) continue;
-    compose_side(line, row, x0 + 256, 1, x0);
-    compose_side(line, row, x0 - 1, -1, x0);
+    compose_line(row, x0, y);
   }
 }
 

@@ -63,14 +63,15 @@ Capture read_capture(const std::string& path) {
 
 CliResult run_capture(const std::string& image, int frames, const std::string& mode, const std::string& path,
                       std::vector<std::string> more = {}) {
-  std::vector<std::string> args = {image, "--frames", std::to_string(frames), "--present-out", path, "--view-mode",
-                                    mode};
+  std::vector<std::string> args = {image,         "--frames", std::to_string(frames), "--present-out", path,
+                                   "--view-mode", mode};
   args.insert(args.end(), more.begin(), more.end());
   return run_cli(args);
 }
 
 Capture capture_of(const std::string& image, int frames, const std::string& mode) {
-  const std::string path = temp_path("wide_" + mode.substr(0, 2) + "_" + std::to_string(frames) + ".png");
+  const std::string path =
+      temp_path("wide_" + image.substr(image.rfind('/') + 1) + mode.substr(0, 2) + std::to_string(frames) + ".png");
   const CliResult run = run_capture(image, frames, mode, path);
   EXPECT_EQ(run.code, 0) << run.err;
   return read_capture(path);
@@ -94,28 +95,39 @@ int composed_run(const Capture& c, int y, int step) {
 struct LevelCase {
   const char* rom;
   const char* mode;
-  int leading_step;  // the side the level scrolls towards, where the game writes its world
+  int frames;
+  int leading_step;   // the side the level scrolls towards, where the game writes its world
+  int trailing_run;   // composed pixels on the other side; 0: the whole side
+  bool turned_round;  // the leading side was on the picture before, and is remembered
 };
 
-// The world continues exactly beside the picture on the playfield's lines: on the trailing side as far
-// as the nametable pair reaches, on the leading side up to the column the game rewrites, which is
-// masked with everything past it. The status bar above the split keeps its bars.
+// The world continues exactly beside the picture on the playfield's lines. On the trailing side the
+// nametable pair reaches 128 pixels, and what the picture showed before goes on from there. On the
+// leading side the column the game rewrites is masked with everything past it, unless the level
+// turned round and the picture showed that part of the world already. The status bar above the
+// split keeps its bars.
 TEST(WideCompose, LevelContinuesBesideThePicture) {
   const LevelCase cases[] = {
-      {"present_wide_world_right", "16:9", 1},
-      {"present_wide_world_right", "21:9", 1},
-      {"present_wide_world_left", "16:9", -1},
+      {"present_wide_world_right", "16:9", 200, 1, 0, false},
+      {"present_wide_world_right", "21:9", 200, 1, 0, false},
+      {"present_wide_world_right", "21:9", 60, 1, kPairReach, false},
+      {"present_wide_world_left", "16:9", 200, -1, 0, false},
+      {"present_wide_world_turning", "16:9", 260, -1, 0, true},
   };
   for (const LevelCase& c : cases) {
-    SCOPED_TRACE(std::string(c.rom) + " " + c.mode);
-    const Capture capture = capture_of(rom(c.rom), 200, c.mode);
+    SCOPED_TRACE(std::string(c.rom) + " " + c.mode + " frame " + std::to_string(c.frames));
+    const Capture capture = capture_of(rom(c.rom), c.frames, c.mode);
     ASSERT_GT(capture.x0(), 0);
-    const int trailing_reach = capture.x0() < kPairReach ? capture.x0() : kPairReach;
+    const int trailing_run = c.trailing_run ? c.trailing_run : capture.x0();
     for (int y = kFirstPlayfieldLine; y < capture.height; ++y) {
-      EXPECT_EQ(composed_run(capture, y, -c.leading_step), trailing_reach) << "line " << y;
-      // The rewritten column starts 56 to 64 pixels out, by the scroll's fine part.
+      EXPECT_EQ(composed_run(capture, y, -c.leading_step), trailing_run) << "line " << y;
       const int leading = composed_run(capture, y, c.leading_step);
-      EXPECT_GE(leading, 56) << "line " << y;
+      if (c.turned_round) {
+        EXPECT_EQ(leading, capture.x0()) << "line " << y;
+        continue;
+      }
+      // The rewritten columns start 48 to 64 pixels out, by the scroll's fine part and the column of the frame before.
+      EXPECT_GE(leading, 48) << "line " << y;
       EXPECT_LE(leading, 64) << "line " << y;
     }
     for (int y = 0; y < kStatusBarLines; ++y) {
@@ -165,8 +177,7 @@ TEST(WideCompose, EmulationAndConsolePixelsStayTheSame) {
 // Off, the wide modes only centre the picture between bars.
 TEST(WideCompose, OffKeepsTheBars) {
   const std::string path = temp_path("wide_off.png");
-  const CliResult run =
-      run_capture(rom("present_wide_world_right"), 200, "16:9", path, {"--wide-compose", "off"});
+  const CliResult run = run_capture(rom("present_wide_world_right"), 200, "16:9", path, {"--wide-compose", "off"});
   ASSERT_EQ(run.code, 0) << run.err;
   const Capture capture = read_capture(path);
   for (int y = 0; y < capture.height; ++y) {

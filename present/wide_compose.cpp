@@ -133,12 +133,15 @@ void tile_colours(const LineView& line, int pair_column, u32* colours) {
   const u8 low = window[address & 0x3FF];
   const u8 high = window[(address + 8) & 0x3FF];
   const u8 emphasis = region.region == kPal ? kPalEmphasis[s.emphasis & 7] : s.emphasis;
-  for (int i = 0; i < 8; ++i) {
-    const int bit = 7 - i;
-    const u8 pixel = u8((low >> bit & 1) | (high >> bit & 1) << 1);
+  u32 palette_colours[4];
+  for (int pixel = 0; pixel < 4; ++pixel) {
     u8 value = palette_ram[pixel ? palette * 4 + pixel : 0] & 0x3F;
     if (s.greyscale) value &= 0x30;
-    colours[i] = colour_of(u16(emphasis << 6 | value));
+    palette_colours[pixel] = colour_of(u16(emphasis << 6 | value));
+  }
+  for (int i = 0; i < 8; ++i) {
+    const int bit = 7 - i;
+    colours[i] = palette_colours[(low >> bit & 1) | (high >> bit & 1) << 1];
   }
 }
 
@@ -157,20 +160,23 @@ void compose_side(const LineView& line, const SidePlan& side, u32* row, int y) {
   const int seam = seam_column(line);
   const int start = side.step > 0 ? line.scroll.x + 256 : line.scroll.x - 1;
   const i64 world_start = side.step > 0 ? state.world_x + 256 : state.world_x - 1;
-  bool from_pair = true;
-  int decoded = -1;
+  bool from_pair = side.pair_reach > 0;
+  int column = -1;
   u32 tile[8];
   for (int d = 0; d < side.reach; ++d) {
     u32& pixel = row[side.first_x + side.step * d];
     const int pair_x = (start + side.step * d) & (kPairWidth - 1);
-    const int column = pair_x >> 3;
-    from_pair = from_pair && d < side.pair_reach && column != seam && !column_rewritten(line, column);
-    if (from_pair) {
-      if (column != decoded) tile_colours(line, column, tile), decoded = column;
-      pixel = tile[pair_x & 7];
-    } else if (side.remembered) {
-      recall_world(y, world_start + side.step * d, side.origin_y, state.frame, pixel);
+    // Past the first column the nametables cannot give, they give nothing more.
+    if (from_pair && pair_x >> 3 != column) {
+      column = pair_x >> 3;
+      from_pair = column != seam && !column_rewritten(line, column);
+      if (from_pair) tile_colours(line, column, tile);
     }
+    from_pair = from_pair && d < side.pair_reach;
+    if (from_pair)
+      pixel = tile[pair_x & 7];
+    else if (side.remembered)
+      recall_world(y, world_start + side.step * d, side.origin_y, state.frame, pixel);
   }
 }
 

@@ -151,27 +151,38 @@ TEST(WideCompose, VerticalScrollerKeepsItsBars) {
 }
 
 // Composing is presentation alone: the hash lines are those of the stock picture, and the console's
-// 256 pixels are the stock capture's. The summary, printed before the last capture, counts the
-// composed pictures.
+// 256 pixels are the stock capture's; the picture unit's catch-up notes the lines' sources as the exact
+// steps do. The summary, printed before the last capture, counts the composed pictures.
 TEST(WideCompose, EmulationAndConsolePixelsStayTheSame) {
-  const std::string image = rom("present_wide_world_right");
-  std::string hashes[2], captures[2];
-  const char* modes[] = {"stock", "32:9"};
-  CliResult runs[2];
-  for (int i = 0; i < 2; ++i) {
-    hashes[i] = temp_path(std::string("wide_hash_") + char('0' + i) + ".txt");
-    captures[i] = temp_path(std::string("wide_same_") + char('0' + i) + ".png");
-    runs[i] = run_capture(image, 90, modes[i], captures[i], {"--hash-out", hashes[i], "--present-every", "30"});
-    ASSERT_EQ(runs[i].code, 0) << runs[i].err;
+  const std::string image = rom("present_wide_world_turning");
+  const struct {
+    const char* mode;
+    std::vector<std::string> more;
+    const char* counts;
+  } runs[] = {
+      {"stock", {}, "0 composed, 0 pillarboxed, 3 native"},
+      {"32:9", {}, "3 composed, 0 pillarboxed, 0 native"},
+      {"32:9", {"--exact-steps"}, "3 composed, 0 pillarboxed, 0 native"},
+  };
+  std::vector<std::string> hashes, captures;
+  for (const auto& run : runs) {
+    hashes.push_back(temp_path("wide_hash_" + std::to_string(hashes.size()) + ".txt"));
+    captures.push_back(temp_path("wide_same_" + std::to_string(captures.size()) + ".png"));
+    std::vector<std::string> more = {"--hash-out", hashes.back(), "--present-every", "70"};
+    more.insert(more.end(), run.more.begin(), run.more.end());
+    const CliResult result = run_capture(image, 210, run.mode, captures.back(), more);
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find(run.counts), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("present: composing took ") != std::string::npos, run.mode != std::string("stock"))
+        << result.out;
   }
   EXPECT_EQ(read_text_file(hashes[1]), read_text_file(hashes[0]));
+  EXPECT_EQ(read_text_file(hashes[2]), read_text_file(hashes[0]));
+  EXPECT_EQ(read_text_file(captures[2]), read_text_file(captures[1]));
   const Capture stock = read_capture(captures[0]);
   const Capture wide = read_capture(captures[1]);
   for (int y = 0; y < stock.height; ++y)
     for (int x = 0; x < 256; ++x) ASSERT_EQ(wide.at(wide.x0() + x, y), stock.at(x, y)) << x << "," << y;
-  EXPECT_NE(runs[0].out.find("0 composed, 0 pillarboxed, 3 native"), std::string::npos) << runs[0].out;
-  EXPECT_NE(runs[1].out.find("3 composed, 0 pillarboxed, 0 native"), std::string::npos) << runs[1].out;
-  EXPECT_NE(runs[1].out.find("present: composing took "), std::string::npos) << runs[1].out;
 }
 
 // Off, the wide modes only centre the picture between bars.

@@ -34,9 +34,9 @@ constexpr ScrollKey kNoScroll{-1, 0};
 
 // Where a line's pixels come from in the nametable pair it was drawn from.
 struct LineScroll {
-  bool drawn;  // background on, banks known, no mid-line scroll change, a real tile row
-  int x;       // pair x of the console's pixel 0
-  int origin_y;
+  bool drawn;    // background on, banks known, no mid-line scroll change, a real tile row
+  int x;         // pair x of the console's pixel 0
+  int origin_y;  // pair y of the picture's line 0 at this line's scroll, the same down a playfield
   u8 coarse_y, fine_y, pair_row, bg_table, emphasis, greyscale;
 };
 
@@ -153,7 +153,6 @@ struct SidePlan {
   int reach;        // pixels of the side
   int pair_reach;   // of which the nametables may give
   bool remembered;  // the line follows the playfield, whose world is remembered
-  int origin_y;
 };
 
 void compose_side(const LineView& line, const SidePlan& side, u32* row, int y) {
@@ -176,7 +175,7 @@ void compose_side(const LineView& line, const SidePlan& side, u32* row, int y) {
     if (from_pair)
       pixel = tile[pair_x & 7];
     else if (side.remembered)
-      recall_world(y, world_start + side.step * d, side.origin_y, state.frame, pixel);
+      recall_world(y, world_start + side.step * d, line.scroll.origin_y, state.frame, pixel);
   }
 }
 
@@ -254,8 +253,8 @@ void compose_line(u32* row, int x0, int y) {
   const LineView line{scroll, line_sources[y]};
   const int pair_reach = pair_is_wide(line) ? kPairReach : 0;
   const bool remembered = state.keys[y] == state.playfield;
-  compose_side(line, {x0 + 256, 1, x0, pair_reach, remembered, scroll.origin_y}, row, y);
-  compose_side(line, {x0 - 1, -1, x0, pair_reach, remembered, scroll.origin_y}, row, y);
+  compose_side(line, {x0 + 256, 1, x0, pair_reach, remembered}, row, y);
+  compose_side(line, {x0 - 1, -1, x0, pair_reach, remembered}, row, y);
 }
 
 }  // namespace

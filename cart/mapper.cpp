@@ -322,7 +322,7 @@ bool plain_ppu_fetch_map(PpuFetchMap& map) {
 
 bool peek_ppu_fetch_map(PpuFetchMap& map) {
   const BoardFamily& family = current_family();
-  if (family.pattern_fetch || nametables_hooked(family)) return false;
+  if (family.pattern_fetch || family.note_fetch || nametables_hooked(family)) return false;
   return fill_fetch_map(map);
 }
 

@@ -1,6 +1,7 @@
 #include "present/wide_compose.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "base/console.h"
@@ -244,12 +245,22 @@ void remember_playfield() {
   }
 }
 
+// The board's windows changed between this line's start and the next's: the switch may have come while
+// this line was drawn.
+bool windows_switched_after(int y) {
+  if (y + 1 >= kHeight || !line_sources[y + 1].map_known) return false;
+  const LineSource& line = line_sources[y];
+  const LineSource& next = line_sources[y + 1];
+  return std::memcmp(line.pattern_offset, next.pattern_offset, sizeof line.pattern_offset) != 0 ||
+         std::memcmp(line.nametable_page, next.nametable_page, sizeof line.nametable_page) != 0;
+}
+
 // A band that keeps its own scroll while the playfield's differs is a status bar.
 bool is_status_band(int y) { return !(state.keys[y] == state.playfield) && state.keys[y] == state.previous_keys[y]; }
 
 void compose_line(u32* row, int x0, int y) {
   const LineScroll scroll = line_scroll(y);
-  if (!scroll.drawn || is_status_band(y)) return;
+  if (!scroll.drawn || is_status_band(y) || windows_switched_after(y)) return;
   const LineView line{scroll, line_sources[y]};
   const int pair_reach = pair_is_wide(line) ? kPairReach : 0;
   const bool remembered = state.keys[y] == state.playfield;

@@ -99,28 +99,36 @@ struct LevelCase {
   int leading_step;   // the side the level scrolls towards, where the game writes its world
   int trailing_run;   // composed pixels on the other side; 0: the whole side
   bool turned_round;  // the leading side was on the picture before, and is remembered
+  int switch_lines;   // lines during which the board's windows switch, which keep their bars
 };
 
 // The world continues exactly beside the picture on the playfield's lines. On the trailing side the
 // nametable pair reaches 128 pixels, and what the picture showed before goes on from there. On the
 // leading side the column the game rewrites is masked with everything past it, unless the level
 // turned round and the picture showed that part of the world already. The status bar above the
-// split keeps its bars.
+// split keeps its bars. Each line is drawn with the board's windows it was drawn with on the console.
 TEST(WideCompose, LevelContinuesBesideThePicture) {
   const LevelCase cases[] = {
-      {"present_wide_world_right", "16:9", 200, 1, 0, false},
-      {"present_wide_world_right", "21:9", 200, 1, 0, false},
-      {"present_wide_world_right", "21:9", 60, 1, kPairReach, false},
-      {"present_wide_world_left", "16:9", 200, -1, 0, false},
-      {"present_wide_world_turning", "16:9", 260, -1, 0, true},
+      {"present_wide_world_right", "16:9", 200, 1, 0, false, 0},
+      {"present_wide_world_right", "21:9", 200, 1, 0, false, 0},
+      {"present_wide_world_right", "21:9", 60, 1, kPairReach, false, 0},
+      {"present_wide_world_left", "16:9", 200, -1, 0, false, 0},
+      {"present_wide_world_turning", "16:9", 260, -1, 0, true, 0},
+      {"present_wide_world_mmc3", "16:9", 200, 1, 0, false, 1},
   };
   for (const LevelCase& c : cases) {
     SCOPED_TRACE(std::string(c.rom) + " " + c.mode + " frame " + std::to_string(c.frames));
     const Capture capture = capture_of(rom(c.rom), c.frames, c.mode);
     ASSERT_GT(capture.x0(), 0);
     const int trailing_run = c.trailing_run ? c.trailing_run : capture.x0();
+    int barred_lines = 0;
     for (int y = kFirstPlayfieldLine; y < capture.height; ++y) {
-      EXPECT_EQ(composed_run(capture, y, -c.leading_step), trailing_run) << "line " << y;
+      const int trailing = composed_run(capture, y, -c.leading_step);
+      if (trailing == 0 && composed_run(capture, y, c.leading_step) == 0) {
+        ++barred_lines;
+        continue;
+      }
+      EXPECT_EQ(trailing, trailing_run) << "line " << y;
       const int leading = composed_run(capture, y, c.leading_step);
       if (c.turned_round) {
         EXPECT_EQ(leading, capture.x0()) << "line " << y;
@@ -130,6 +138,7 @@ TEST(WideCompose, LevelContinuesBesideThePicture) {
       EXPECT_GE(leading, 48) << "line " << y;
       EXPECT_LE(leading, 64) << "line " << y;
     }
+    EXPECT_EQ(barred_lines, c.switch_lines);
     for (int y = 0; y < kStatusBarLines; ++y) {
       EXPECT_EQ(composed_run(capture, y, 1), 0) << "line " << y;
       EXPECT_EQ(composed_run(capture, y, -1), 0) << "line " << y;

@@ -298,10 +298,10 @@ bool board_hides_ppu_timing() {
   return !prg_follows_ppu_fetches();
 }
 
-bool plain_ppu_fetch_map(PpuFetchMap& map) {
-  const BoardFamily& family = current_family();
-  if (family.pattern_fetch || family.note_fetch || nametables_hooked(family)) return false;
-  if (cart.chr_ciram || cart.chr.empty() || family.nametable_page) return false;
+namespace {
+
+bool fill_fetch_map(PpuFetchMap& map) {
+  if (cart.chr_ciram || cart.chr.empty()) return false;
   for (u32 window = 0; window < 8; ++window) {
     const u32 offset = cart.chr_off[window];
     if (offset + 0x400 > cart.chr.size() || (cart.chr_is_ram && offset + 0x400 > cart.chr_length)) return false;
@@ -310,6 +310,20 @@ bool plain_ppu_fetch_map(PpuFetchMap& map) {
   for (u32 quarter = 0; quarter < 4; ++quarter)
     map.nametable_page[quarter] = u16(nametable_address(u16(0x2000 + quarter * 0x400)) & ~0x3FFu);
   return true;
+}
+
+}  // namespace
+
+bool plain_ppu_fetch_map(PpuFetchMap& map) {
+  const BoardFamily& family = current_family();
+  if (family.pattern_fetch || family.note_fetch || nametables_hooked(family) || family.nametable_page) return false;
+  return fill_fetch_map(map);
+}
+
+bool peek_ppu_fetch_map(PpuFetchMap& map) {
+  const BoardFamily& family = current_family();
+  if (family.pattern_fetch || family.note_fetch || nametables_hooked(family)) return false;
+  return fill_fetch_map(map);
 }
 
 // --- PPU side ---------------------------------------------------------------------------------

@@ -63,6 +63,11 @@ struct PpuFetchMap {
   u16 nametable_page[4];
 };
 bool plain_ppu_fetch_map(PpuFetchMap& map);
+// The same windows and pages as they stand, read without clocking the board, also on boards that
+// count the fetches or drive the nametable pages themselves (their counters are left alone); false
+// when the board answers pattern or nametable reads itself or switches windows by the tiles fetched,
+// so that the windows of the moment do not tell what a fetch elsewhere in the line would read.
+bool peek_ppu_fetch_map(PpuFetchMap& map);
 
 // --- PPU side ---------------------------------------------------------------------------------
 

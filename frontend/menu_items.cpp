@@ -260,6 +260,7 @@ int int_setting_max(const std::string& id) {
 }
 
 u8* flag_setting(const std::string& id) {
+  if (id == "display.wide_compose") return &settings.wide_compose;
   if (id == "graphics.integer_scale") return &settings.integer_scale;
   if (id == "graphics.linear_filter") return &settings.linear_filter;
   if (id == "audio.enabled") return &settings.audio_enabled;
@@ -322,6 +323,7 @@ bool set_value(const std::string& id, int value) {
     if (id == "display.run_ahead") set_window_run_ahead(settings.run_ahead);
   } else if (u8* flag = flag_setting(id)) {
     *flag = value ? 1 : 0;
+    if (id == "display.wide_compose") set_wide_compose(settings.wide_compose);
   } else {
     return false;
   }
@@ -458,6 +460,8 @@ MenuLayout runtime_menu_layout(const MenuHost& menu_host) {
       fullscreen,
       range("display.window_scale", "Display", "Window scale", "Resize the window in native-size steps.", 1, 8, 1),
       view_mode,
+      toggle("display.wide_compose", "Display", "Wide world",
+             "In the wide modes, show the game's world beside the picture where the game keeps it; bars elsewhere."),
       range("display.run_ahead", "Display", "Run-ahead",
             "Frames the picture runs ahead of the game, to hide its input lag (0 is off).", 0, 4, 1),
       toggle("graphics.integer_scale", "Graphics", "Integer scaling", "Snap output to whole native-pixel multiples."),

@@ -23,6 +23,7 @@ struct Settings {
   u8 skip_launcher = 0;                     // start without the launcher
   char player_name[kPlayerNameSize] = "";   // the launcher's netplay name
   int view_mode = 0;                        // 0..4: stock, 16:9, 21:9, 32:9, fit; the window starts in it
+  u8 wide_compose = 1;                      // the wide modes show the game's world beside the picture
   u8 zapper_mouse = 1;                      // the mouse drives the Zapper
   u8 crosshair = 1;                         // draw the Zapper crosshair
   int zapper_port = 0;                      // 0..2: the port a window run plugs the Zapper into

@@ -109,6 +109,8 @@ std::vector<Entry> make_entries() {
   add(kDisplay, "IntegerScale", Kind::flag, offsetof(Settings, integer_scale));
   add(kDisplay, "LinearFilter", Kind::flag, offsetof(Settings, linear_filter));
   add(kDisplay, "VSync", Kind::flag, offsetof(Settings, vsync));
+  add(kDisplay, "WideCompose", Kind::flag, offsetof(Settings, wide_compose)).comment =
+      "# the wide view modes show the game's world beside the picture where the game keeps it, bars elsewhere";
   add(kDisplay, "HdPackEnabled", Kind::flag, offsetof(Settings, hd_pack_enabled));
   text(kDisplay, "HdPackDir", offsetof(Settings, hd_pack_dir), kPathSettingSize);
   add(kAudio, "Enabled", Kind::flag, offsetof(Settings, audio_enabled));

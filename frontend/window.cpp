@@ -490,6 +490,7 @@ int run_window(const WindowOptions& options) {
   WindowLoop loop{};
   if (!options.virtual_pad.empty() && !load_virtual_pad_script(options.virtual_pad.c_str(), loop.virtual_pad))
     return kExitError;
+  set_wide_compose(settings.wide_compose);
   set_view_mode(settings.view_mode);  // before the window opens, which takes its width
   if (!open_game_window(options)) return kExitError;
   // A run whose script cannot be played would end as if it had been.

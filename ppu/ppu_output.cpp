@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/console.h"
+#include "ppu/line_sources.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_background.h"
 #include "ppu/ppu_bus.h"
@@ -98,6 +99,7 @@ void write_line_log() {
   record[4] = u8(ppu.greyscale | ppu.show_bg8 << 1 | ppu.show_spr8 << 2 | ppu.show_bg << 3 | ppu.show_spr << 4 |
                  ppu.emphasis << 5);
   record[5] = 0;
+  if (line_sources_wanted) record_line_source();
 }
 
 }  // namespace tw

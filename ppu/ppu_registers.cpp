@@ -3,6 +3,7 @@
 #include "base/console.h"
 #include "base/master_clock.h"
 #include "cart/mapper.h"
+#include "ppu/line_sources.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_bus.h"
 #include "ppu/ppu_catch_up.h"
@@ -238,6 +239,7 @@ void ppu_write_register(u16 address, u8 value) {
   ppu_mode = kModeUndecided;
   ppu.io_bus = value;
   refresh_io_bits(0xFF);
+  if (line_sources_wanted) note_register_write(address);
   write_register(address, value);
   ppu_mode = kModeUndecided;
 }

@@ -1,12 +1,15 @@
 #include "present/presentation.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
 #include "base/event_ring.h"
 #include "ppu/colour_table.h"
+#include "ppu/line_sources.h"
 #include "ppu/ppu_state.h"
+#include "present/wide_compose.h"
 
 namespace tw {
 
@@ -21,6 +24,7 @@ constexpr double kModeAspect[] = {0, 1.7777777777777777, 2.3333333333333335, 3.5
 
 struct PresentationState {
   int view_mode = kViewStock;
+  bool wide_compose = true;
   int presented_width = kStockWidth;
   bool window_ready = false;
   bool width_pending = false;
@@ -67,13 +71,45 @@ void apply_width(int width) {
   state.width_pending = true;
 }
 
+// The picture unit notes what the lines were drawn from only while a wide picture is composed, so
+// that the stock mode pays nothing; a fresh start forgets what was noted before.
+void follow_composing() {
+  const bool wanted = state.wide_compose && state.view_mode != kViewStock;
+  if (wanted && !line_sources_wanted) forget_line_sources();
+  line_sources_wanted = wanted;
+}
+
+void compose_picture(int width) {
+  const auto start = std::chrono::steady_clock::now();
+  compose_sides(wide_picture, width, native_x0());
+  const auto spent = std::chrono::steady_clock::now() - start;
+  state.counters.compose_nanoseconds += u64(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+  ++state.counters.composed;
+}
+
+void pillarbox_picture(int width) {
+  for (int y = 0; y < kHeight; ++y) {
+    u32* row = wide_picture + y * width;
+    for (int x = 0; x < native_x0(); ++x) row[x] = row[width - 1 - x] = 0xFF000000u;
+  }
+  ++state.counters.pillarboxed;
+}
+
 }  // namespace
 
 void set_view_mode(int mode) {
   if (mode < 0 || mode > kViewFit) return;
   state.view_mode = mode;
+  follow_composing();
   apply_width(width_of_mode(mode));
 }
+
+void set_wide_compose(bool on) {
+  state.wide_compose = on;
+  follow_composing();
+}
+
+bool wide_compose() { return state.wide_compose; }
 
 void set_drawable_size(int width, int height) {
   state.drawable_width = width;
@@ -123,7 +159,10 @@ const char* view_mode_name(int mode) {
   return mode >= 0 && mode <= kViewFit ? kNames[mode] : "?";
 }
 
-void presentation_frame_ended() { ++state.frames; }
+void presentation_frame_ended() {
+  ++state.frames;
+  if (line_sources_wanted) observe_composed_frame();
+}
 
 Picture picture() {
   const int width = state.presented_width;
@@ -139,12 +178,12 @@ Picture picture() {
   if (fresh) {
     const u32* console_frame = frame_rgb();
     const int x0 = native_x0();
-    for (int y = 0; y < kHeight; ++y) {
-      u32* row = wide_picture + y * width;
-      for (int x = 0; x < width; ++x) row[x] = 0xFF000000u;
-      for (int x = 0; x < kStockWidth; ++x) row[x0 + x] = console_frame[y * kStockWidth + x];
-    }
-    ++state.counters.pillarboxed;
+    for (int y = 0; y < kHeight; ++y)
+      std::memcpy(wide_picture + y * width + x0, console_frame + y * kStockWidth, kStockWidth * sizeof(u32));
+    if (line_sources_wanted)
+      compose_picture(width);
+    else
+      pillarbox_picture(width);
   }
   return {wide_picture, width, kHeight};
 }

@@ -1,6 +1,8 @@
 #pragma once
-// The presented picture: the console frame at the stock width, or centred between black bars
-// at a wider width. The window, screenshots and headless captures all take it from here.
+// The presented picture: the console frame at the stock width, or at a wider width the console
+// frame in the middle with the game's world composed beside it (present/wide_compose.h), or black
+// bars where composing is off or knows nothing. The window, screenshots and headless captures all
+// take it from here.
 #include "base/types.h"
 
 namespace tw {
@@ -8,9 +10,10 @@ namespace tw {
 enum ViewMode : int { kViewStock = 0, kView16x9, kView21x9, kView32x9, kViewFit };
 
 struct PresentationCounters {
-  u64 composed;     // always 0: wide pictures are only ever pillarboxed
-  u64 pillarboxed;  // wide pictures built by centring
-  u64 native;       // stock-width pictures handed out
+  u64 composed;             // wide pictures with the world composed beside the console's
+  u64 pillarboxed;          // wide pictures built by centring alone
+  u64 native;               // stock-width pictures handed out
+  u64 compose_nanoseconds;  // spent composing the sides of the composed pictures
 };
 
 struct Picture {
@@ -21,6 +24,9 @@ struct Picture {
 
 // Numbers above the last mode are ignored.
 void set_view_mode(int mode);
+// Whether the wide modes compose the world beside the console picture; on by default.
+void set_wide_compose(bool on);
+bool wide_compose();
 // The drawable's size, which the fit mode follows.
 void set_drawable_size(int width, int height);
 // Once the game window exists, width changes wait for apply_pending_width, called after each

@@ -220,6 +220,9 @@ void print_summary(const Options& options, const RunAhead& ahead, long frames_ru
                 view_mode_name(view_mode()), static_cast<unsigned long long>(counters.composed),
                 static_cast<unsigned long long>(counters.pillarboxed),
                 static_cast<unsigned long long>(counters.native));
+    if (counters.composed > 0)
+      std::printf("present: composing took %.1f us a picture\n",
+                  double(counters.compose_nanoseconds) / 1000.0 / double(counters.composed));
     print_run_ahead_cost(ahead);
   }
 }
@@ -414,6 +417,8 @@ int run_headless(const Options& options, const SavePaths& saves) {
       !load_start_state(options, t) || !start_input_at_frame(options, t, inputs) || !start_generator_logs(options) ||
       !open_files(options, files))
     return finish(saves, files, kExitError);
+  if (options.wide_compose >= 0) set_wide_compose(options.wide_compose == 1);
+  if (options.view_mode >= 0) set_view_mode(options.view_mode);
   RunAhead ahead;
   ahead.frames = options.run_ahead > 0 ? options.run_ahead : 0;
   skip_disk_events_before(t);

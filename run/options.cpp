@@ -9,6 +9,7 @@
 
 #include "fds/side_name.h"
 #include "machine/machine.h"
+#include "present/presentation.h"
 #include "run/disk_schedule.h"
 #include "run/frame_loop.h"
 #include "run/reset_schedule.h"
@@ -282,6 +283,16 @@ const OptionRule kOptions[] = {
        o.present_height = h;
        return true;
      }},
+    {"--view-mode", 1, kHeadless,
+     [](Options& o, const char*, char** v) {
+       if (!parse_view_mode(v[0], o.view_mode)) return fail("--view-mode: stock, 16:9, 21:9, 32:9 or fit\n");
+       return true;
+     }},
+    {"--wide-compose", 1, kHeadless,
+     [](Options& o, const char*, char** v) {
+       if (!word_choice(v[0], {"off", "on"}, o.wide_compose)) return fail("--wide-compose: on or off\n");
+       return true;
+     }},
     {"--realtime", 0, kHeadless, set_flag<&Options::realtime>},
     {"--run-ahead", 1, kEither, set_number<&Options::run_ahead, 0, 4>},
     {"--no-save", 0, kEither, set_flag<&Options::no_save>},
@@ -360,6 +371,8 @@ bool qualifiers_have_their_options(const Options& o) {
        o.frame_log_first != defaults.frame_log_first || o.frame_log_last != defaults.frame_log_last, "--frame-log",
        !o.frame_log.empty()},
       {"--frame-log-at", o.frame_log_mesen, "--frame-log", !o.frame_log.empty()},
+      {"--view-mode", o.view_mode >= 0, "--present-out", !o.present_out.empty()},
+      {"--wide-compose", o.wide_compose >= 0, "--present-out", !o.present_out.empty()},
   };
   for (const Qualifier& q : qualifiers) {
     if (!q.given || q.needed_given) continue;
@@ -460,7 +473,8 @@ void print_usage(std::FILE* out, const char* program_name) {
                "       [--extra-scanlines N] MMC1/MMC3 CPU budget enhancement, 0..262 (0: stock)\n"
                "       [--zapper-port N] [--zapper-input FILE] FRAME X Y TRIGGER schedule\n"
                "       window: [--pause-unfocused] [--tcp PORT] [--config FILE]\n"
-               "       [--present-out FILE [--present-every N] [--present-size WxH]]\n"
+               "       [--present-out FILE [--present-every N] [--present-size WxH]\n"
+               "        [--view-mode stock|16:9|21:9|32:9|fit] [--wide-compose on|off]]\n"
                "       [--run-ahead N] presented pictures N frames ahead (0..4), hiding the game's input lag\n",
                program_name);
 }

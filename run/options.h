@@ -54,7 +54,9 @@ struct Options {
   long frame_log_first = 0, frame_log_last = -1;
   bool frame_log_mesen = false;
   bool realtime = false;
-  int run_ahead = -1;  // frames the presented picture runs ahead; -1: the window's setting, none headless
+  int view_mode = -1;     // --view-mode of a headless run's captures; -1: stock
+  int wide_compose = -1;  // --wide-compose: 0 off, 1 on; -1: on
+  int run_ahead = -1;     // frames the presented picture runs ahead; -1: the window's setting, none headless
   bool no_save = false;
   std::vector<SaveStateRequest> save_states;
 

@@ -178,7 +178,8 @@ TEST(CommandLine, MissingImagePrintsUsage) {
   const CliResult result = run_cli({"--frames", "0"});
   EXPECT_EQ(result.code, 2);
   EXPECT_EQ(result.err.rfind("usage: tarnowick <rom.nes | disk.fds> [--interp-only]", 0), 0u) << result.err;
-  EXPECT_NE(result.err.find("       [--present-out FILE [--present-every N] [--present-size WxH]]\n"),
+  EXPECT_NE(result.err.find("       [--present-out FILE [--present-every N] [--present-size WxH]\n"
+                            "        [--view-mode stock|16:9|21:9|32:9|fit] [--wide-compose on|off]]\n"),
             std::string::npos);
   EXPECT_EQ(result.out, "");
 }

@@ -1,4 +1,4 @@
-// Presented widths of the view modes and the pillarboxed picture.
+// Presented widths of the view modes, and the wide picture built around the console picture.
 #include <gtest/gtest.h>
 
 #include "base/event_ring.h"
@@ -33,14 +33,20 @@ TEST(Presentation, WideModesCentreTheConsolePicture) {
   set_view_mode(7);  // ignored
   EXPECT_EQ(view_mode(), kView16x9);
 
-  presentation_frame_ended();
-  const u64 before = presentation_counters().pillarboxed;
-  const Picture first = picture();
-  picture();  // the same frame is not composed twice
-  EXPECT_EQ(presentation_counters().pillarboxed, before + 1);
-  ASSERT_EQ(first.width, 426);
-  EXPECT_EQ(first.pixels[0], 0xFF000000u);
-  EXPECT_EQ(first.pixels[425], 0xFF000000u);
+  // Composing or not, a machine whose lines were never noted shows bars beside the picture.
+  for (const bool compose : {true, false}) {
+    set_wide_compose(compose);
+    presentation_frame_ended();
+    const PresentationCounters before = presentation_counters();
+    const Picture first = picture();
+    picture();  // the same frame is not composed twice
+    EXPECT_EQ(presentation_counters().composed, before.composed + (compose ? 1 : 0));
+    EXPECT_EQ(presentation_counters().pillarboxed, before.pillarboxed + (compose ? 0 : 1));
+    ASSERT_EQ(first.width, 426);
+    EXPECT_EQ(first.pixels[0], 0xFF000000u);
+    EXPECT_EQ(first.pixels[425], 0xFF000000u);
+  }
+  set_wide_compose(true);
   set_view_mode(kViewStock);
   EXPECT_STREQ(view_mode_name(kView21x9), "21:9");
   EXPECT_STREQ(view_mode_name(9), "?");

@@ -124,8 +124,8 @@ TEST_F(RuntimeMenu, ValuesStepClampWrapAndSave) {
   EXPECT_EQ(settings.audio_enabled, 0);
 }
 
-// The view mode and run-ahead rows take effect at once and are saved with the other settings.
-TEST_F(RuntimeMenu, ViewModeAndRunAheadRows) {
+// The view mode, wide world and run-ahead rows take effect at once and are saved with the other settings.
+TEST_F(RuntimeMenu, ViewModeWideWorldAndRunAheadRows) {
   go_to("Display", "display.view_mode");
   nav(kNavRight);
   EXPECT_EQ(settings.view_mode, 1);
@@ -133,11 +133,17 @@ TEST_F(RuntimeMenu, ViewModeAndRunAheadRows) {
   nav(kNavLeft, 2);  // Stock steps back to Fit
   EXPECT_EQ(settings.view_mode, 4);
   EXPECT_EQ(view_mode(), kViewFit);
+  go_to("Display", "display.wide_compose");
+  nav(kNavAccept);
+  EXPECT_EQ(settings.wide_compose, 0);
+  EXPECT_FALSE(wide_compose());
   go_to("Display", "display.run_ahead");
   nav(kNavRight, 6);
   EXPECT_EQ(settings.run_ahead, 4);
   EXPECT_EQ(window_rewind.ahead.frames, 4);
-  EXPECT_EQ(fake.written, 3 + 4);
+  EXPECT_EQ(fake.written, 3 + 1 + 4);
+  settings.wide_compose = 1;
+  set_wide_compose(true);
   set_view_mode(kViewStock);
   set_window_run_ahead(0);
 }

@@ -201,6 +201,7 @@ Settings changed_settings() {
   s.rewind_interval = 12;
   s.rewind_budget_mib = 256;
   s.run_ahead = 3;
+  s.wide_compose = 0;
   return s;
 }
 
@@ -222,6 +223,8 @@ TEST(SettingsFile, FreshFileHasTheStandardForm) {
   EXPECT_EQ(text.rfind("# Tarnowick cycle-backend settings: the launcher, the in-game menu and the\n"
                        "# window write this file. Keys are SDL key and controller names.\n"
                        "[Display]\nWindowScale = 3\nFullscreen = 0\nIntegerScale = 1\nLinearFilter = 0\nVSync = 0\n"
+                       "# the wide view modes show the game's world beside the picture where the game keeps it, "
+                       "bars elsewhere\nWideCompose = 1\n"
                        "HdPackEnabled = 1\nHdPackDir = \n[Audio]\nEnabled = 1\nVolume = 100\n[Input]\n"
                        "Player1Source = 1\nPlayer1Device = \nPlayer1Deadzone = 30\n"
                        "Player2Source = 1\nPlayer2Device = \nPlayer2Deadzone = 30\n"
@@ -279,7 +282,9 @@ TEST(SettingsFile, RewriteKeepsWhatThisSystemDoesNotKnow) {
   record.volume = 10;
   const std::string text = settings_text(record, original);
   EXPECT_EQ(text.rfind("; written by hand\n[display]\nwindowscale = 4\nShader = crt   # launcher only\n"
-                       "Fullscreen = 0\nIntegerScale = 1\nLinearFilter = 0\nHdPackEnabled = 1\nHdPackDir = \n\n"
+                       "Fullscreen = 0\nIntegerScale = 1\nLinearFilter = 0\n"
+                       "# the wide view modes show the game's world beside the picture where the game keeps it, "
+                       "bars elsewhere\nWideCompose = 1\nHdPackEnabled = 1\nHdPackDir = \n\n"
                        "# audio next\n[Audio]\nVolume = 10\nEnabled = 1\n[Launcher.Recent]\n1 = /roms/a.nes\n"
                        "WindowScale = 9\n[keyboard.player1]\na = Q\n[Display]\nVSync = 1\n"
                        "a line without equals sign\n[Input]\nPlayer1Source = 1\n",

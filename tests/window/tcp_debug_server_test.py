@@ -283,7 +283,8 @@ class DemoWindow(unittest.TestCase):
         self.assertEqual(self.c.ok("screenshot", path=self.path("wide.png"))["size"], [426, 240])
         self.c.ok("video", mode="stock")
         self.c.wait_for(lambda: self.c.ok("video")["width"] == 256, "the stock width")
-        self.assertEqual(self.c.ok("mod_stats")["pillarboxed"] > 0, True)
+        # The demo's world was composed beside the picture (the WideCompose setting is on by default).
+        self.assertGreater(self.c.ok("mod_stats")["composed"], 0)
 
     def test_3_save_state_then_load_state(self):
         state_path = self.path("round.cycstate")
